@@ -1,0 +1,36 @@
+#pragma once
+// The main window: a bar of five buttons, one for each memo window, each
+// captioned with its note's first line.
+#include "Forms.h"
+
+class TButton;
+class TMemoForm;
+
+class TForm1 : public TForm {
+public:
+    TForm1();
+
+    TButton *Button1;
+    TButton *Button2;
+    TButton *Button3;
+    TButton *Button4;
+    TButton *Button5;
+
+    void Button1Click(TObject *Sender);
+    void Button2Click(TObject *Sender);
+    void Button3Click(TObject *Sender);
+    void Button4Click(TObject *Sender);
+    void Button5Click(TObject *Sender);
+    void FormCreate(TObject *Sender);
+    void FormShow(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+
+    // The button and the memo window of slot `number` (1 to 5).
+    TButton *ButtonOfSlot(int number) const;
+    static TMemoForm *MemoFormOfSlot(int number);
+
+private:
+    void ShowMemoOfSlot(int number);
+};
+
+extern TForm1 *Form1;

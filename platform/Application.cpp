@@ -1,0 +1,141 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "Graphics.h"
+#include "PlatformChoice.h"
+#include "SessionEnd.h"
+#include "SysUtils.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace {
+TApplication theApplication;
+}
+
+TApplication *Application = &theApplication;
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication()
+{
+    // The forms and the toolkit go before the process ends.
+    DestroyForms();
+}
+
+bool TApplication::Initialize(int &argc, char **argv)
+{
+    if (!QApplication::instance()) {
+        const PlatformChoice choice = ChoosePlatform(CurrentPlatformEnvironment());
+        if (!choice.noDisplayMessage.isEmpty()) {
+            std::fprintf(stderr, "%s\n", choice.noDisplayMessage.toLocal8Bit().constData());
+            return false;
+        }
+        if (!choice.platform.isEmpty())
+            qputenv("QT_QPA_PLATFORM", choice.platform.toLatin1());
+        ownApp_ = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterFontSubstitutes();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    InstallSessionEndHandlers();
+    return true;
+}
+
+void TApplication::AddForm(TForm *form, std::function<void()> forget)
+{
+    forms_.push_back(form);
+    forgetters_.push_back(std::move(forget));
+    form->Loaded();
+    form->DoCreate();
+}
+
+void TApplication::Run()
+{
+    ShowMainForm();
+    if (terminated_)
+        return;
+    running_ = true;
+    QApplication::exec();
+    running_ = false;
+}
+
+void TApplication::ShowMainForm()
+{
+    if (TForm *main = MainForm())
+        main->Show();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (running_)
+        QApplication::exit(0);
+}
+
+void TApplication::DestroyForms()
+{
+    // Destroying a form runs none of its handlers, so windows still open
+    // now save nothing.
+    while (!forms_.empty()) {
+        delete forms_.back();
+        forms_.pop_back();
+        forgetters_.back()();
+        forgetters_.pop_back();
+    }
+    terminated_ = false;
+    unattended_ = false;
+}
+
+String TApplication::Title() const
+{
+    String name = ParamStr(0);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+void TApplication::ShowException(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    const String message = own ? own->Message() : String::fromUtf8(error.what());
+    if (unattended_ || !QApplication::instance()) {
+        std::fprintf(stderr, "%s: %s\n", Title().toLocal8Bit().constData(),
+                     ErrorBoxText(message).toLocal8Bit().constData());
+        return;
+    }
+    ShowErrorBox(message);
+}
+
+void TApplication::EndSession()
+{
+    if (terminated_)
+        return;
+    // Nobody is there to answer a box: errors go to standard error, and the
+    // program ends whatever happened.
+    unattended_ = true;
+    if (TForm *main = MainForm()) {
+        TCloseAction action = caHide;
+        Deliver([&] {
+            if (main->OnClose)
+                main->OnClose(main, action);
+        });
+    }
+    terminated_ = true;
+    if (QApplication::instance())
+        QApplication::exit(0);
+}
+
+void TApplication::InstallSessionEndHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    WatchSessionEnd([this] { EndSession(); });
+}

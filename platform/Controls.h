@@ -1,0 +1,59 @@
+#pragma once
+// The base of the controls that a form's design places on it.
+#include "Graphics.h"
+#include "System.h"
+
+#include <functional>
+
+class QWidget;
+class TForm;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// An event handler: the design binds it to one of the form's methods.
+using TNotifyEvent = std::function<void(TObject *Sender)>;
+
+// A control's place and font in its design, in pixels at the design density.
+struct TControlDesign {
+    const char *Name;
+    int Left;
+    int Top;
+    int Width;
+    int Height;
+    int TabOrder;
+    TFontDesign Font;
+};
+
+class TControl : public TObject {
+public:
+    ~TControl() override;
+    TControl(const TControl &) = delete;
+    TControl &operator=(const TControl &) = delete;
+
+    const String &Name() const { return name_; }
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetBounds(int left, int top, int width, int height);
+    int FontHeight() const { return fontHeight_; }
+    void SetFontHeight(int height);
+
+    QWidget *widget() const { return widget_; }
+
+protected:
+    TControl(TForm *owner, const TControlDesign &design, QWidget *widget);
+    virtual void FontChanged() {}
+
+    TForm *owner_;
+    String name_;
+    String fontName_;
+    int fontHeight_;
+    QWidget *widget_;
+
+private:
+    int left_, top_, width_, height_;
+};

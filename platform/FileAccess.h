@@ -1,0 +1,27 @@
+#pragma once
+// Whole-file reads and safe whole-file writes for memo files and the settings
+// file. Paths are used as given; relative ones resolve against the working
+// directory at the moment of the call.
+#include "System.h"
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+// Reads the whole regular file at `path`. A missing file gives Missing; one
+// that cannot be opened or read, or is no regular file (a directory, a FIFO,
+// a device), gives Failed with the system's reason. Never blocks on a FIFO.
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason);
+
+enum class WriteStatus { Ok, CreateFailed, WriteFailed };
+
+// Replaces the content of the file at `path` with `bytes` safely: the new
+// content goes to a new file in the same folder, is flushed to disk, and then
+// takes the old file's place in one step; the folder is flushed too. So the
+// file holds either its old content or the new, whole. A symbolic link keeps
+// its link and the file it points to gets the content; an existing file keeps
+// its permissions. A file the user may not write is refused (CreateFailed),
+// as is one that cannot be created; a short write (full disk) gives
+// WriteFailed. Nothing is left behind on failure.
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason);
+
+// True when `path` names an existing file system entry that is not a directory.
+bool IsExistingNonDirectory(const String &path);

@@ -1,0 +1,78 @@
+#include "FormWindow.h"
+
+#include "Forms.h"
+#include "Memo.h"
+#include "X11Window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+FormWindow::FormWindow(TForm *form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void FormWindow::setExactTitle(const QString &title)
+{
+    title_ = title;
+    setWindowTitle(title);
+    // The toolkit puts the program's name in place of an empty title on X11.
+    if (title.isEmpty())
+        SetX11TitleExactly(this, title);
+}
+
+bool FormWindow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+    case QEvent::Show: {
+        const bool result = QWidget::event(event);
+        if (title_.isEmpty())
+            SetX11TitleExactly(this, title_);
+        return result;
+    }
+    case QEvent::Move:
+    case QEvent::Resize: {
+        const bool result = QWidget::event(event);
+        form_->ApplyPendingOuterSize();
+        return result;
+    }
+    case QEvent::WindowActivate: {
+        const bool result = QWidget::event(event);
+        // The memo has the keyboard focus whenever its window is active.
+        for (TControl *control : form_->Controls()) {
+            if (auto *memo = dynamic_cast<TMemo *>(control))
+                memo->SetFocus();
+        }
+        return result;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void FormWindow::closeEvent(QCloseEvent *event)
+{
+    bool accepted = false;
+    form_->HandleCloseRequest(accepted);
+    if (accepted)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
+    QString text = event->text();
+    if (text.isEmpty() && event->key() > 0x20 && event->key() < 0x10000)
+        text = QChar(event->key());
+    bool handled = false;
+    if (other == Qt::NoModifier && !text.isEmpty())
+        form_->HandleKey(text, handled);
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}

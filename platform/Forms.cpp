@@ -1,0 +1,306 @@
+#include "Forms.h"
+
+#include "Application.h"
+#include "FormWindow.h"
+#include "Memo.h"
+#include "StdCtrls.h"
+#include "X11Window.h"
+
+#include <QWindow>
+
+namespace {
+
+Qt::WindowFlags windowFlagsFor(TBorderStyle style)
+{
+    // Caption and close box only: no minimise or maximise box.
+    const Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                  | Qt::WindowCloseButtonHint;
+    // The main window is the program's one taskbar entry; the sizeable tool
+    // windows are the memo windows, which the window manager keeps out of it.
+    return (style == bsSizeToolWin ? Qt::Tool : Qt::Window) | hints;
+}
+
+// The frame around the client area: known once the window manager has
+// framed a window. Forms not shown yet assume the frame of the last form
+// that was.
+QMargins lastKnownFrame;
+
+QMargins frameOf(const FormWindow *window)
+{
+    if (window->windowHandle() && window->isVisible()) {
+        const QMargins m = window->windowHandle()->frameMargins();
+        if (!m.isNull())
+            lastKnownFrame = m;
+        return m;
+    }
+    return lastKnownFrame;
+}
+
+} // namespace
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long product = (long long)a * b;
+    long long quotient = product / c;
+    const long long remainder = product % c;
+    if (2 * (remainder < 0 ? -remainder : remainder) >= (c < 0 ? -(long long)c : c))
+        quotient += ((product < 0) != (c < 0)) ? -1 : 1;
+    return int(quotient);
+}
+
+TForm::TForm(const TFormDesign &design)
+    : name_(QString::fromUtf8(design.Name)),
+      caption_(QString::fromUtf8(design.Caption)),
+      design_(design),
+      window_(new FormWindow(this, windowFlagsFor(design.BorderStyle))),
+      textHeight_(design.TextHeight),
+      clientWidth_(design.ClientWidth),
+      clientHeight_(design.ClientHeight),
+      left_(design.Left),
+      top_(design.Top),
+      width_(design.Width ? design.Width : design.ClientWidth),
+      height_(design.Height ? design.Height : design.ClientHeight),
+      fontHeight_(design.Font.Height)
+{
+    window_->setObjectName(name_);
+    window_->setExactTitle(caption_);
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(design.Color, palette));
+    palette.setColor(QPalette::WindowText, ColorToQColor(design.Font.Color, palette));
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+    SetFontHeight(design.Font.Height);
+}
+
+TForm::~TForm()
+{
+    for (TControl *control : controls_)
+        delete control;
+    delete window_;
+}
+
+TButton *TForm::AddButton(const TControlDesign &design, const String &caption)
+{
+    auto *button = new TButton(this, design, caption);
+    controls_.push_back(button);
+    return button;
+}
+
+TMemo *TForm::AddMemo(const TControlDesign &design, TColor color)
+{
+    auto *memo = new TMemo(this, design, color);
+    controls_.push_back(memo);
+    return memo;
+}
+
+void TForm::SetFontHeight(int height)
+{
+    fontHeight_ = height;
+    window_->setFont(MakeFont(QString::fromUtf8(design_.Font.Name), -height));
+}
+
+void TForm::SetCaption(const String &caption)
+{
+    caption_ = caption;
+    window_->setExactTitle(caption);
+}
+
+void TForm::Loaded()
+{
+    if (design_.Scaled)
+        ScaleToScreen();
+    if (design_.AutoSize)
+        FitToControls();
+    ApplyClientSize();
+    const QMargins frame = frameOf(window_);
+    width_ = clientWidth_ + frame.left() + frame.right();
+    height_ = clientHeight_ + frame.top() + frame.bottom();
+}
+
+void TForm::DoCreate()
+{
+    Application->Deliver([this] {
+        if (OnCreate)
+            OnCreate(this);
+    });
+}
+
+void TForm::FitToControls()
+{
+    int right = 0;
+    int bottom = 0;
+    for (const TControl *control : controls_) {
+        right = qMax(right, control->Left() + control->Width());
+        bottom = qMax(bottom, control->Top() + control->Height());
+    }
+    clientWidth_ = right;
+    clientHeight_ = bottom;
+}
+
+void TForm::ApplyClientSize()
+{
+    // Fixed: neither the user nor the window manager can resize the window.
+    window_->setFixedSize(clientWidth_, clientHeight_);
+}
+
+int TForm::Left() const
+{
+    return shownOnce_ ? window_->frameGeometry().x() : left_;
+}
+
+int TForm::Top() const
+{
+    return shownOnce_ ? window_->frameGeometry().y() : top_;
+}
+
+int TForm::Width() const
+{
+    return shownOnce_ ? window_->frameGeometry().width() : width_;
+}
+
+int TForm::Height() const
+{
+    return shownOnce_ ? window_->frameGeometry().height() : height_;
+}
+
+int TForm::ClientWidth() const
+{
+    return clientWidth_;
+}
+
+int TForm::ClientHeight() const
+{
+    return clientHeight_;
+}
+
+void TForm::SetLeft(int value)
+{
+    left_ = value;
+    if (shownOnce_)
+        window_->move(value, Top());
+}
+
+void TForm::SetTop(int value)
+{
+    top_ = value;
+    if (shownOnce_)
+        window_->move(Left(), value);
+}
+
+void TForm::SetWidth(int value)
+{
+    // A form fitted to its controls keeps its fitted size.
+    if (design_.AutoSize)
+        return;
+    width_ = value;
+    outerSizeRequested_ = true;
+    appliedFrameWidth_ = -1;
+    if (shownOnce_)
+        ApplyPendingOuterSize();
+}
+
+void TForm::SetHeight(int value)
+{
+    if (design_.AutoSize)
+        return;
+    height_ = value;
+    outerSizeRequested_ = true;
+    appliedFrameHeight_ = -1;
+    if (shownOnce_)
+        ApplyPendingOuterSize();
+}
+
+void TForm::ApplyPendingOuterSize()
+{
+    if (!outerSizeRequested_ || !shownOnce_)
+        return;
+    const QMargins frame = frameOf(window_);
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    if (frameWidth == appliedFrameWidth_ && frameHeight == appliedFrameHeight_)
+        return;
+    appliedFrameWidth_ = frameWidth;
+    appliedFrameHeight_ = frameHeight;
+    clientWidth_ = qMax(1, width_ - frameWidth);
+    clientHeight_ = qMax(1, height_ - frameHeight);
+    ApplyClientSize();
+}
+
+bool TForm::Visible() const
+{
+    return window_->isVisible();
+}
+
+void TForm::Show()
+{
+    if (!Visible()) {
+        // The window manager places a default-placed window the first time.
+        if (shownOnce_ || design_.Position != poDefault)
+            MoveOntoActiveMonitor();
+        Application->Deliver([this] {
+            if (OnShow)
+                OnShow(this);
+        });
+        ShowWindow();
+    }
+    window_->raise();
+    window_->activateWindow();
+    for (TControl *control : controls_) {
+        if (auto *memo = dynamic_cast<TMemo *>(control))
+            memo->SetFocus();
+    }
+}
+
+void TForm::ShowWindow()
+{
+    for (TControl *control : controls_) {
+        if (auto *memo = dynamic_cast<TMemo *>(control))
+            memo->EnsureFilled();
+    }
+    if (!shownOnce_ && design_.Position != poDefault)
+        window_->move(left_, top_);
+    window_->show();
+    shownOnce_ = true;
+    ApplyPendingOuterSize();
+    MarkX11ToolWindow(window_);
+}
+
+void TForm::Close()
+{
+    window_->close();
+}
+
+void TForm::HandleCloseRequest(bool &accepted)
+{
+    TCloseAction action = caHide;
+    const bool ok = Application->Deliver([&] {
+        if (OnClose)
+            OnClose(this, action);
+    });
+    accepted = false;
+    if (!ok || action == caNone)
+        return;  // a failed close handler keeps the window open
+    if (this == Application->MainForm()) {
+        Application->Terminate();
+        return;
+    }
+    // Pin the position, so that showing the window again puts it back where
+    // it was instead of letting the window manager place it anew.
+    window_->move(window_->pos());
+    accepted = true;
+}
+
+void TForm::HandleKey(const String &text, bool &handled)
+{
+    const QChar key = text.toCaseFolded().at(0);
+    for (TControl *control : controls_) {
+        auto *button = dynamic_cast<TButton *>(control);
+        if (button && !button->Accelerator().isNull() && button->Accelerator() == key) {
+            handled = true;
+            button->Click();
+            return;
+        }
+    }
+}

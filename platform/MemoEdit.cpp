@@ -1,0 +1,45 @@
+#include "MemoEdit.h"
+
+#include "Memo.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+
+MemoEdit::MemoEdit(TMemo *memo, QWidget *parent) : QPlainTextEdit(parent), memo_(memo)
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves the focus instead of being typed.
+    setTabChangesFocus(true);
+    // A classic sunken border, two pixels wide.
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { memo_->WidgetEdited(); });
+}
+
+QString MemoEdit::textWithCrLf() const
+{
+    // The raw text keeps every character as typed (no-break spaces, held
+    // bytes); only paragraph ends are translated.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+void MemoEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Shift+Enter breaks the line like Enter does, rather than inserting the
+    // toolkit's soft line separator, which would not survive a save.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & Qt::ShiftModifier)) {
+        textCursor().insertBlock();
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}

@@ -1,0 +1,63 @@
+#include "MemoFile.h"
+
+#include "Dialogs.h"
+#include "Exceptions.h"
+#include "FileAccess.h"
+#include "Memo.h"
+#include "MemoText.h"
+#include "SysUtils.h"
+
+namespace {
+
+String fileNameOf(const TMemoSlot &slot)
+{
+    return String::fromUtf8(slot.FileName);
+}
+
+} // namespace
+
+bool MemoFileExists(const TMemoSlot &slot)
+{
+    return FileExists(fileNameOf(slot));
+}
+
+void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
+{
+    const String name = fileNameOf(slot);
+    RawBytes bytes;
+    String reason;
+    const ReadStatus status = ReadWholeFile(name, bytes, &reason);
+    if (status != ReadStatus::Ok)
+        throw EFOpenError(ExpandFileName(name), reason);
+    // No character takes more than four bytes, so a file this large cannot
+    // fit; refusing it before decoding saves decoding it for nothing.
+    if ((long long)bytes.size() > 4 * TMemo::Capacity)
+        throw EMemoCapacityError(ExpandFileName(name), (long long)bytes.size(), TMemo::Capacity);
+    MemoContent content = DecodeMemoBytes(bytes);
+    RawBytes().swap(bytes);
+    if (content.text != memo->Text())
+        memo->SetText(content.text, ExpandFileName(name));
+    memo->SetCodePage(content.codePage);
+}
+
+void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)
+{
+    const String name = fileNameOf(slot);
+    TCodePage written = memo->CodePage();
+    const RawBytes bytes = EncodeMemoText(memo->Text(), memo->CodePage(), &written);
+    String reason;
+    switch (WriteWholeFileSafely(name, bytes, &reason)) {
+    case WriteStatus::Ok:
+        memo->SetCodePage(written);
+        return;
+    case WriteStatus::CreateFailed:
+        throw EFCreateError(ExpandFileName(name), reason);
+    case WriteStatus::WriteFailed:
+        throw EWriteError(ExpandFileName(name), reason);
+    }
+}
+
+void ShowMissingFileMessage(const TMemoSlot &slot)
+{
+    ShowMessage(String::fromUtf8(slot.MissingMessage));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The bytes of a memo file and the text of a memo, in both directions.
+#include "CodePage.h"
+#include "System.h"
+
+struct MemoContent {
+    String text;          // line breaks as CR LF
+    TCodePage codePage;   // what the bytes were read as, to write them back alike
+};
+
+// Reads the bytes of a memo file: line breaks become CR LF, and the text is
+// decoded in the system's code page when it is valid there, else as
+// Shift-JIS when valid there (notes from Japanese Windows), else in the
+// system's code page with every undecodable byte held as itself.
+MemoContent DecodeMemoBytes(const RawBytes &bytes);
+
+// The bytes to store for `text`: encoded in `codePage` when every character
+// has an encoding there, else in UTF-8, so that no typed character is lost.
+// `used`, when given, receives the code page written.
+RawBytes EncodeMemoText(const String &text, const TCodePage &codePage, TCodePage *used = nullptr);

@@ -1,0 +1,47 @@
+#pragma once
+// Shared helpers for the tests: a temporary working directory, file fixtures
+// and answering modal message boxes.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+// Makes a fresh temporary directory the working directory for its lifetime
+// and points the executable path (and so the settings file) into it.
+class ScopedWorkingDir {
+public:
+    ScopedWorkingDir();
+    ~ScopedWorkingDir();
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+    // The settings file that belongs to the executable path set for the test.
+    QString iniPath() const { return dir_.filePath(QStringLiteral("memobar.ini")); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+QByteArray readFileBytes(const QString &path);
+void writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// Records every modal message box that appears while it lives and answers it
+// by pressing Enter (or runs `answer` on it first when given).
+class ModalBoxAnswerer {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        int icon; // QMessageBox::Icon
+    };
+    explicit ModalBoxAnswerer(std::function<void(QWidget *)> answer = {});
+    ~ModalBoxAnswerer();
+    const QList<Box> &boxes() const;
+    QStringList texts() const;
+
+private:
+    struct Impl;
+    Impl *d;
+};
