@@ -41,5 +41,12 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Tab is never typed: it would move the focus, and the memo is the
+    // window's only control, so the focus stays where it is.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }

@@ -80,3 +80,20 @@ QStringList ModalBoxAnswerer::texts() const
         out << b.text;
     return out;
 }
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void quietMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+} // namespace
+
+void installQuietMessageHandler()
+{
+    previousHandler = qInstallMessageHandler(quietMessageHandler);
+}

@@ -45,3 +45,8 @@ private:
     struct Impl;
     Impl *d;
 };
+
+// Drops the offscreen platform's notes about what it cannot do (raise a
+// window, pass size hints to a window manager), which say nothing about the
+// program and would bury the test output.
+void installQuietMessageHandler();

@@ -1,0 +1,1 @@
+memobar_add_test(tst_memobar tst_memobar.cpp)

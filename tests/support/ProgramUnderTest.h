@@ -1,0 +1,49 @@
+#pragma once
+// The real program's six windows, created in a temporary working directory
+// with a settings file of their own, and destroyed again at the end.
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include "Application.h"
+
+class ProgramUnderTest {
+public:
+    ProgramUnderTest();
+    ~ProgramUnderTest();
+
+    // Creates the six forms, as the program does at start.
+    void create();
+    // Creates the forms and shows the main window, answering every box that
+    // appears; returns the texts of those boxes in order.
+    QStringList start();
+    // Closes `form` as its close box does, answering every box; returns their
+    // texts.
+    QStringList close(class TForm *form);
+    // Clicks the button of slot `number`, answering every box.
+    QStringList click(int number);
+
+    const ScopedWorkingDir &dir() const { return dir_; }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const { writeFileBytes(path(name), bytes); }
+    QByteArray read(const QString &name) const { return readFileBytes(path(name)); }
+    bool exists(const QString &name) const { return QFile::exists(path(name)); }
+
+private:
+    ScopedWorkingDir dir_;
+    bool created_ = false;
+};
+
+// The Qt Test main for tests of the program: the toolkit is set up as the
+// program sets it up.
+#define MEMOBAR_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char *argv[])                                  \
+    {                                                                 \
+        QApplication app(argc, argv);                                 \
+        if (!Application->Initialize(argc, argv))                     \
+            return 1;                                                 \
+        TestClass test;                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                    \
+        return QTest::qExec(&test, argc, argv);                       \
+    }

@@ -1,0 +1,303 @@
+// The main window and the memo windows, driven as a user would: start-up,
+// buttons, editing, closing, and the files left behind.
+#include "ProgramUnderTest.h"
+
+#include "Memo.h"
+#include "MemoEdit.h"
+#include "StdCtrls.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+#include <QInputMethodEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+QString missing(int slot)
+{
+    return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
+}
+
+QString fileName(int slot)
+{
+    return QStringLiteral("Memo%1.txt").arg(slot);
+}
+
+TMemo *memoOf(int slot)
+{
+    return TForm1::MemoFormOfSlot(slot)->Memo1;
+}
+
+QPlainTextEdit *editOf(int slot)
+{
+    return static_cast<QPlainTextEdit *>(memoOf(slot)->widget());
+}
+
+void typeInto(int slot, const QString &text)
+{
+    QTest::keyClicks(editOf(slot), text);
+}
+
+// A key typed on `widget`, as the keyboard delivers it: any character.
+void typeKey(QWidget *widget, const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const int key = text.size() == 1 && text.at(0).unicode() < 0x80 ? text.at(0).toUpper().unicode() : 0;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+class TestMemoBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        // Every window and box is gone once the forms are destroyed.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left open")));
+    }
+
+    void firstRunAnnouncesEveryMissingFileInOrder()
+    {
+        ProgramUnderTest program;
+        const QStringList boxes = program.start();
+        QCOMPARE(boxes, (QStringList{missing(1), missing(2), missing(3), missing(4), missing(5)}));
+        QVERIFY(Form1->Visible());
+        for (int slot = 1; slot <= 5; ++slot) {
+            QCOMPARE(Form1->ButtonOfSlot(slot)->Caption(), QString());
+            QCOMPARE(TForm1::MemoFormOfSlot(slot)->Caption(), QString());
+            QVERIFY(!TForm1::MemoFormOfSlot(slot)->Visible());
+            QVERIFY(!program.exists(fileName(slot)));  // the message creates nothing
+        }
+        QCOMPARE(Form1->Caption(), QStringLiteral("メモ"));
+    }
+
+    void presentFilesLabelTheBarAndAbsentOnesAreAnnounced()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(2), "second note\r\nmore");
+        program.write(fileName(4), "\r\nstarts with a break");
+        program.write(fileName(5), "");
+        const QStringList boxes = program.start();
+        QCOMPARE(boxes, (QStringList{missing(1), missing(3)}));
+        QCOMPARE(Form1->Button2->Caption(), QStringLiteral("second note"));
+        QCOMPARE(Form3->Caption(), QStringLiteral("second note"));
+        QCOMPARE(memoOf(2)->Text(), QStringLiteral("second note\r\nmore"));
+        QCOMPARE(Form1->Button4->Caption(), QString());
+        QCOMPARE(TForm1::MemoFormOfSlot(4)->Caption(), QString());
+        QCOMPARE(Form1->Button5->Caption(), QString());
+        QCOMPARE(memoOf(5)->Lines->Count(), 0);
+    }
+
+    void buttonShowsItsMemoAndTakesTheFirstLine()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(1), "old first\r\nbody");
+        program.start();
+        QVERIFY(program.click(1).isEmpty());
+        QVERIFY(Form2->Visible());
+        QTRY_COMPARE(QApplication::focusWidget(), editOf(1));
+        QCOMPARE(Form1->Button1->Caption(), QStringLiteral("old first"));
+
+        // Clicking again while the window is open reloads nothing: the button
+        // follows the unsaved text, not the file changed behind its back.
+        editOf(1)->moveCursor(QTextCursor::Start);
+        typeInto(1, QStringLiteral("new "));
+        program.write(fileName(1), "changed on disk");
+        program.click(1);
+        QCOMPARE(memoOf(1)->Text(), QStringLiteral("new old first\r\nbody"));
+        QCOMPARE(Form1->Button1->Caption(), QStringLiteral("new old first"));
+        // The title keeps what the start gave it.
+        QCOMPARE(Form2->Caption(), QStringLiteral("old first"));
+    }
+
+    void missingFileIsAnnouncedOnEveryShowUntilTheFirstClose()
+    {
+        ProgramUnderTest program;
+        program.start();
+        QCOMPARE(program.click(1), QStringList{missing(1)});
+        QCOMPARE(program.close(Form2), QStringList());
+        QVERIFY(!Form2->Visible());
+        QCOMPARE(program.read(fileName(1)), QByteArray());  // created, empty
+        QVERIFY(program.exists(fileName(1)));
+        QCOMPARE(program.click(1), QStringList());
+        QCOMPARE(Form1->Button1->Caption(), QString());
+    }
+
+    void fileChangedWhileHiddenIsReloadedOnShow()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(3), "one");
+        program.start();
+        program.click(3);
+        program.close(TForm1::MemoFormOfSlot(3));
+        program.write(fileName(3), "two\nlines");
+        program.click(3);
+        QCOMPARE(memoOf(3)->Text(), QStringLiteral("two\r\nlines"));
+        QCOMPARE(editOf(3)->toPlainText(), QStringLiteral("two\nlines"));
+        QCOMPARE(Form1->Button3->Caption(), QStringLiteral("two"));
+    }
+
+    void closingSavesWithCrLfAndNothingAdded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("lf-only") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("cr-only") << QByteArray("a\rb") << QByteArray("a\r\nb");
+        QTest::newRow("crlf-ending-in-crlf") << QByteArray("a\r\n\r\nb\r\n") << QByteArray("a\r\n\r\nb\r\n");
+        QTest::newRow("only-a-break") << QByteArray("\n") << QByteArray("\r\n");
+        QTest::newRow("utf-8") << QByteArray("日本語\nです") << QByteArray("日本語\r\nです");
+        QTest::newRow("shift-jis") << QByteArray("\x95\x5c\x8e\xa6\n") << QByteArray("\x95\x5c\x8e\xa6\r\n");
+        QTest::newRow("invalid-bytes") << QByteArray("\xff\xfe\x80x\n") << QByteArray("\xff\xfe\x80x\r\n");
+    }
+
+    void closingSavesWithCrLfAndNothingAdded()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        ProgramUnderTest program;
+        program.write(fileName(1), file);
+        program.start();
+        program.click(1);
+        program.close(Form2);
+        QCOMPARE(program.read(fileName(1)), saved);
+    }
+
+    void typedTextIsSavedOnClose()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(1), "");
+        program.start();
+        program.click(1);
+        typeInto(1, QStringLiteral("line one"));
+        QTest::keyClick(editOf(1), Qt::Key_Return);
+        QTest::keyClick(editOf(1), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(editOf(1), Qt::Key_Tab);  // moves the focus, types nothing
+        // Japanese arrives from the input method as a committed string.
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("三"));
+        QApplication::sendEvent(editOf(1), &commit);
+        program.close(Form2);
+        QCOMPARE(program.read(fileName(1)), QByteArray("line one\r\n\r\n三"));
+    }
+
+    void exitSaveWritesEveryNoteWithText()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(1), "open and edited");
+        program.write(fileName(2), "never opened\nlf only");
+        program.write(fileName(3), "emptied while open");
+        program.start();
+        program.click(1);
+        editOf(1)->moveCursor(QTextCursor::End);
+        typeInto(1, QStringLiteral("!"));
+        program.click(3);
+        editOf(3)->selectAll();
+        QTest::keyClick(editOf(3), Qt::Key_Delete);
+        QCOMPARE(memoOf(3)->Lines->Count(), 0);
+
+        QCOMPARE(program.close(Form1), QStringList());
+        QVERIFY(Application->Terminated());
+        QCOMPARE(program.read(fileName(1)), QByteArray("open and edited!"));
+        QCOMPARE(program.read(fileName(2)), QByteArray("never opened\r\nlf only"));
+        QCOMPARE(program.read(fileName(3)), QByteArray("emptied while open"));
+        QVERIFY(!program.exists(fileName(4)));  // missing and empty: still missing
+        QVERIFY(!program.exists(fileName(5)));
+    }
+
+    void firstLineIsTheFirstDisplayedLine()
+    {
+        ProgramUnderTest program;
+        QByteArray paragraph;
+        for (int i = 0; i < 400; ++i)
+            paragraph += "word" + QByteArray::number(i) + ' ';
+        program.write(fileName(1), paragraph + "\r\nsecond paragraph");
+        program.start();
+
+        // Before the memo was ever shown...
+        const QString hidden = Form1->Button1->Caption();
+        QVERIFY(!hidden.isEmpty());
+        QVERIFY(hidden.size() < 100);
+        QVERIFY(QString::fromLatin1(paragraph).startsWith(hidden));
+
+        // ...it is the line the memo draws once shown.
+        program.click(1);
+        QTextBlock block = editOf(1)->document()->firstBlock();
+        QTRY_VERIFY(block.layout()->lineCount() > 1);
+        QCOMPARE(block.text().left(block.layout()->lineAt(0).textLength()), hidden);
+        QCOMPARE(Form1->Button1->Caption(), hidden);
+        QCOMPARE(memoOf(1)->Lines->Strings(1), block.text().mid(hidden.size(), block.layout()->lineAt(1).textLength()));
+    }
+
+    void captionsFollowTheAmpersandRule_data()
+    {
+        QTest::addColumn<QByteArray>("firstLine");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("accelerator");
+        QTest::newRow("marked") << QByteArray("&Save") << QStringLiteral("Save") << QStringLiteral("s");
+        QTest::newRow("middle") << QByteArray("to&do") << QStringLiteral("todo") << QStringLiteral("d");
+        QTest::newRow("double") << QByteArray("A&&B") << QStringLiteral("A&B") << QString();
+        QTest::newRow("double-then-single") << QByteArray("&&x&y") << QStringLiteral("&xy") << QStringLiteral("y");
+        QTest::newRow("japanese") << QByteArray("&メモ") << QStringLiteral("メモ") << QStringLiteral("メ");
+    }
+
+    void captionsFollowTheAmpersandRule()
+    {
+        QFETCH(QByteArray, firstLine);
+        QFETCH(QString, shown);
+        QFETCH(QString, accelerator);
+        ProgramUnderTest program;
+        program.write(fileName(4), firstLine + "\r\nrest");
+        program.start();
+        TButton *button = Form1->Button4;
+        QCOMPARE(button->Caption(), QString::fromUtf8(firstLine));  // the caption keeps every '&'
+        QCOMPARE(StripAccelerators(button->Caption()), shown);
+        QCOMPARE(button->widget()->accessibleName(), shown);
+        if (accelerator.isEmpty()) {
+            QVERIFY(button->Accelerator().isNull());
+            return;
+        }
+        // Typing the character clicks the button, with or without Alt.
+        typeKey(Form1->Button1->widget(), accelerator);
+        QTRY_VERIFY(TForm1::MemoFormOfSlot(4)->Visible());
+        program.close(TForm1::MemoFormOfSlot(4));
+        QVERIFY(!TForm1::MemoFormOfSlot(4)->Visible());
+        typeKey(Form1->Button1->widget(), accelerator.toUpper(), Qt::AltModifier);
+        QTRY_VERIFY(TForm1::MemoFormOfSlot(4)->Visible());
+    }
+
+    void emptyCaptionsStillNameTheButtons()
+    {
+        ProgramUnderTest program;
+        program.start();
+        QCOMPARE(Form1->Button1->widget()->accessibleName(), QStringLiteral("メモ１"));
+        QCOMPARE(Form1->Button5->widget()->accessibleName(), QStringLiteral("メモ５"));
+    }
+
+    void memoWindowAlwaysFitsItsMemo()
+    {
+        ProgramUnderTest program;
+        program.write(fileName(1), "x");
+        program.start();
+        program.click(1);
+        QWidget *window = Form2->Memo1->widget()->window();
+        const QSize fitted = window->size();
+        QCOMPARE(fitted, QSize(Form2->Memo1->Width(), Form2->Memo1->Height()));
+        window->resize(fitted.width() + 200, fitted.height() + 100);
+        QCOMPARE(window->size(), fitted);
+        Form2->SetWidth(900);
+        Form2->SetHeight(20);
+        QCOMPARE(window->size(), fitted);
+        Form2->SetLeft(10);  // a position still takes effect
+        QCOMPARE(Form2->Left(), 10);
+    }
+};
+
+MEMOBAR_TEST_MAIN(TestMemoBar)
+#include "tst_memobar.moc"
