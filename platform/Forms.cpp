@@ -6,6 +6,7 @@
 #include "StdCtrls.h"
 #include "X11Window.h"
 
+#include <QRect>
 #include <QWindow>
 
 namespace {
@@ -21,19 +22,19 @@ Qt::WindowFlags windowFlagsFor(TBorderStyle style)
 }
 
 // The frame around the client area: known once the window manager has
-// framed a window. Forms not shown yet assume the frame of the last form
-// that was.
-QMargins lastKnownFrame;
+// framed a window. Forms not shown yet assume the frame of the last form of
+// the same border style that was.
+QMargins lastKnownFrame[2];
 
-QMargins frameOf(const FormWindow *window)
+QMargins frameOf(const FormWindow *window, TBorderStyle style)
 {
     if (window->windowHandle() && window->isVisible()) {
         const QMargins m = window->windowHandle()->frameMargins();
         if (!m.isNull())
-            lastKnownFrame = m;
+            lastKnownFrame[style] = m;
         return m;
     }
-    return lastKnownFrame;
+    return lastKnownFrame[style];
 }
 
 } // namespace
@@ -114,7 +115,7 @@ void TForm::Loaded()
     if (design_.AutoSize)
         FitToControls();
     ApplyClientSize();
-    const QMargins frame = frameOf(window_);
+    const QMargins frame = frameOf(window_, design_.BorderStyle);
     width_ = clientWidth_ + frame.left() + frame.right();
     height_ = clientHeight_ + frame.top() + frame.bottom();
 }
@@ -216,7 +217,7 @@ void TForm::ApplyPendingOuterSize()
 {
     if (!outerSizeRequested_ || !shownOnce_)
         return;
-    const QMargins frame = frameOf(window_);
+    const QMargins frame = frameOf(window_, design_.BorderStyle);
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     if (frameWidth == appliedFrameWidth_ && frameHeight == appliedFrameHeight_)
@@ -237,13 +238,16 @@ void TForm::Show()
 {
     if (!Visible()) {
         // The window manager places a default-placed window the first time.
+        QRect movedOnto;
         if (shownOnce_ || design_.Position != poDefault)
-            MoveOntoActiveMonitor();
+            movedOnto = MoveOntoActiveMonitor();
         Application->Deliver([this] {
             if (OnShow)
                 OnShow(this);
         });
         ShowWindow();
+        if (!movedOnto.isNull())
+            KeepInsideRightAndBottom(movedOnto);
     }
     window_->raise();
     window_->activateWindow();
@@ -263,6 +267,7 @@ void TForm::ShowWindow()
         window_->move(left_, top_);
     window_->show();
     shownOnce_ = true;
+    frameOf(window_, design_.BorderStyle);
     ApplyPendingOuterSize();
     MarkX11ToolWindow(window_);
 }

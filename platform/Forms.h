@@ -101,7 +101,9 @@ private:
     friend class FormWindow;
     void HandleCloseRequest(bool &accepted);
     void HandleKey(const String &text, bool &handled);
-    void MoveOntoActiveMonitor();
+    // Returns the monitor the form was moved onto, or a null rectangle.
+    QRect MoveOntoActiveMonitor();
+    void KeepInsideRightAndBottom(const QRect &monitor);
     void ScaleToScreen();
     void FitToControls();
     void ApplyClientSize();

@@ -40,18 +40,18 @@ QRect monitorOf(const QRect &bounds)
 
 } // namespace
 
-void TForm::MoveOntoActiveMonitor()
+QRect TForm::MoveOntoActiveMonitor()
 {
     if (QGuiApplication::screens().size() < 2)
-        return;
+        return QRect();
     const QWidget *active = QApplication::activeWindow();
     if (!active || active == window_)
-        return;
+        return QRect();
     const QRect target = monitorOf(active->frameGeometry());
     const QRect bounds(Left(), Top(), Width(), Height());
     const QRect current = monitorOf(bounds);
     if (target.isNull() || current.isNull() || target == current)
-        return;
+        return QRect();
     // Same offset from the monitor's top-left corner, pulled back inside its
     // right and bottom edges.
     int left = target.left() + (bounds.left() - current.left());
@@ -62,4 +62,15 @@ void TForm::MoveOntoActiveMonitor()
         top = target.top() + target.height() - bounds.height();
     SetLeft(left);
     SetTop(top);
+    return target;
+}
+
+void TForm::KeepInsideRightAndBottom(const QRect &monitor)
+{
+    // Once shown, the frame's real size is known and may differ from what
+    // was assumed for the move.
+    if (Left() + Width() > monitor.left() + monitor.width())
+        SetLeft(monitor.left() + monitor.width() - Width());
+    if (Top() + Height() > monitor.top() + monitor.height())
+        SetTop(monitor.top() + monitor.height() - Height());
 }

@@ -1,0 +1,309 @@
+#include "FileAccess.h"
+
+#include "Exceptions.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The limit on links followed in a row, as the kernel itself applies it.
+constexpr int MaxSymbolicLinks = 40;
+
+void setReason(String *reason, int errorNumber)
+{
+    if (reason)
+        *reason = SystemErrorText(errorNumber);
+}
+
+// Closes a descriptor on scope exit.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports close's own error, which can be the first sign
+    // of a failed write on some file systems.
+    int close()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+// The reason given for an entry that is neither a regular file nor a
+// directory (a FIFO, a device, a socket): the program reads and writes only
+// ordinary files.
+constexpr int NotRegularFileError = ENOTSUP;
+
+int errorForNonRegular(mode_t mode)
+{
+    return S_ISDIR(mode) ? EISDIR : NotRegularFileError;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QByteArray inFolder(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// Follows `path` through symbolic links to the entry that gets the content.
+// `exists` tells whether that entry exists; when it does, `info` is its
+// status. A dangling link resolves to its (missing) target, which the write
+// then creates.
+bool resolveTarget(const QByteArray &path, QByteArray &target, bool &exists, struct stat &info, int &error)
+{
+    target = path;
+    for (int links = 0;; ++links) {
+        if (::lstat(target.constData(), &info) != 0) {
+            if (errno != ENOENT) {
+                error = errno;
+                return false;
+            }
+            exists = false;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            return true;
+        }
+        if (links == MaxSymbolicLinks) {
+            error = ELOOP;
+            return false;
+        }
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(target.constData(), link.data(), size_t(link.size()));
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        if (length >= link.size()) {
+            error = ENAMETOOLONG;
+            return false;
+        }
+        link.truncate(int(length));
+        // A relative link is relative to the folder that holds the link.
+        if (!link.startsWith('/') && target.contains('/'))
+            link = inFolder(folderOf(target), link);
+        target = link;
+    }
+}
+
+// Creates a new file named ".<name>.XXXXXX" in `folder`, as mkstemp does, but
+// with `mode` given to open so that the umask and a default ACL of the
+// folder apply to it as they would to the file itself.
+int createTemporaryFile(const QByteArray &folder, const QByteArray &name, mode_t mode, QByteArray &tempPath)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(6, Qt::Uninitialized);
+        for (char &c : suffix)
+            c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        tempPath = inFolder(folder, '.' + name + '.' + suffix);
+        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const RawBytes &bytes, int &error)
+{
+    const char *data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            // write makes no progress only when the device cannot take more.
+            error = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// Flushes the folder so that the rename itself survives a crash. The new
+// content is in place by then, so a folder that cannot be flushed (some file
+// systems refuse it) does not turn the save into a failure.
+void syncFolder(const QByteArray &folder)
+{
+    FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+// Writes everything to the new file at `tempPath` and puts it in `target`'s
+// place. The caller removes the new file when this fails.
+WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteArray &target, bool exists,
+                            const struct stat &old, const RawBytes &bytes, int &error)
+{
+    FileDescriptor fd(rawFd);
+    if (exists) {
+        // The owner first: changing it may clear set-user-ID bits that the
+        // mode then puts back. Only the file's owner or root may give a
+        // file away, so failing here is normal and harmless.
+        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+            // Keeping the group alone may still be allowed.
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), uid_t(-1), old.st_gid);
+        }
+        if (::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+            error = errno;
+            return WriteStatus::CreateFailed;
+        }
+    }
+    if (!writeAll(fd.get(), bytes, error))
+        return WriteStatus::WriteFailed;
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+        error = errno;
+        return WriteStatus::WriteFailed;
+    }
+    if (::rename(tempPath.constData(), target.constData()) != 0) {
+        error = errno;
+        return WriteStatus::CreateFailed;
+    }
+    return WriteStatus::Ok;
+}
+
+} // namespace
+
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that opening a FIFO with no writer returns at once
+    // instead of waiting for one; it is refused below in any case.
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int error = errno;
+        setReason(reason, error);
+        return error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) {
+        setReason(reason, errno);
+        return ReadStatus::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setReason(reason, errorForNonRegular(info.st_mode));
+        return ReadStatus::Failed;
+    }
+
+    RawBytes content;
+    // The size is a hint only: the file may change while it is read, so the
+    // loop reads until the end whatever the size said.
+    constexpr size_t Chunk = 64 * 1024;
+    size_t used = 0;
+    content.resize(size_t(info.st_size) + 1 > Chunk ? size_t(info.st_size) + 1 : Chunk);
+    for (;;) {
+        if (used == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t got = ::read(fd.get(), &content[used], content.size() - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            setReason(reason, errno);
+            return ReadStatus::Failed;
+        }
+        if (got == 0)
+            break;
+        used += size_t(got);
+    }
+    content.resize(used);
+    bytes.swap(content);
+    return ReadStatus::Ok;
+}
+
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray target;
+    bool exists = false;
+    struct stat old;
+    int error = 0;
+    if (name.isEmpty()) {
+        setReason(reason, ENOENT);
+        return WriteStatus::CreateFailed;
+    }
+    if (!resolveTarget(name, target, exists, old, error)) {
+        setReason(reason, error);
+        return WriteStatus::CreateFailed;
+    }
+    if (exists && !S_ISREG(old.st_mode)) {
+        setReason(reason, errorForNonRegular(old.st_mode));
+        return WriteStatus::CreateFailed;
+    }
+    if (!exists && target.endsWith('/')) {
+        setReason(reason, EISDIR);
+        return WriteStatus::CreateFailed;
+    }
+    // Replacing the file needs only the folder's permission; asking for the
+    // file's own keeps a read-only file read-only, as opening it for writing
+    // would. The effective IDs are the ones that opening would check.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        setReason(reason, errno);
+        return WriteStatus::CreateFailed;
+    }
+
+    const QByteArray folder = folderOf(target);
+    QByteArray tempPath;
+    // An existing file's mode is set on the new file before any byte is
+    // written; until then nobody else may read it.
+    const int fd = createTemporaryFile(folder, nameOf(target), exists ? 0600 : 0666, tempPath);
+    if (fd < 0) {
+        setReason(reason, errno);
+        return WriteStatus::CreateFailed;
+    }
+    const WriteStatus status = writeAndReplace(fd, tempPath, target, exists, old, bytes, error);
+    if (status != WriteStatus::Ok) {
+        ::unlink(tempPath.constData());
+        setReason(reason, error);
+        return status;
+    }
+    syncFolder(folder);
+    return WriteStatus::Ok;
+}
+
+bool IsExistingNonDirectory(const String &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
