@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <new>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,7 +153,8 @@ bool writeAll(int fd, const RawBytes &bytes, int &error)
             return false;
         }
         if (written == 0) {
-            // write makes no progress only when the device cannot take more.
+            // A write that takes nothing would loop for ever; the device is
+            // as good as full.
             error = ENOSPC;
             return false;
         }
@@ -193,7 +195,9 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
     }
     if (!writeAll(fd.get(), bytes, error))
         return WriteStatus::WriteFailed;
-    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+    // A file system that cannot flush at all (EINVAL) holds the content as
+    // safely as it can; only a failed flush of one that can is a failure.
+    if ((::fsync(fd.get()) != 0 && errno != EINVAL) || fd.close() != 0) {
         error = errno;
         return WriteStatus::WriteFailed;
     }
@@ -229,23 +233,30 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason)
 
     RawBytes content;
     // The size is a hint only: the file may change while it is read, so the
-    // loop reads until the end whatever the size said.
+    // loop reads until the end whatever the size said. One byte more than
+    // the size lets the end show without growing the buffer.
     constexpr size_t Chunk = 64 * 1024;
     size_t used = 0;
-    content.resize(size_t(info.st_size) + 1 > Chunk ? size_t(info.st_size) + 1 : Chunk);
-    for (;;) {
-        if (used == content.size())
-            content.resize(content.size() * 2);
-        const ssize_t got = ::read(fd.get(), &content[used], content.size() - used);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            setReason(reason, errno);
-            return ReadStatus::Failed;
+    try {
+        content.resize(size_t(info.st_size) + 1 > Chunk ? size_t(info.st_size) + 1 : Chunk);
+        for (;;) {
+            if (used == content.size())
+                content.resize(content.size() * 2);
+            const ssize_t got = ::read(fd.get(), &content[used], content.size() - used);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                setReason(reason, errno);
+                return ReadStatus::Failed;
+            }
+            if (got == 0)
+                break;
+            used += size_t(got);
         }
-        if (got == 0)
-            break;
-        used += size_t(got);
+    } catch (const std::bad_alloc &) {
+        // A file larger than the memory left is a file that cannot be read.
+        setReason(reason, ENOMEM);
+        return ReadStatus::Failed;
     }
     content.resize(used);
     bytes.swap(content);

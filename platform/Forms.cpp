@@ -93,6 +93,7 @@ TMemo *TForm::AddMemo(const TControlDesign &design, TColor color)
 {
     auto *memo = new TMemo(this, design, color);
     controls_.push_back(memo);
+    UpdateAccessibleNames();
     return memo;
 }
 
@@ -106,6 +107,19 @@ void TForm::SetCaption(const String &caption)
 {
     caption_ = caption;
     window_->setExactTitle(caption);
+    UpdateAccessibleNames();
+}
+
+void TForm::UpdateAccessibleNames()
+{
+    // A memo is announced by its window's title, or by the window's designed
+    // caption while the title is empty, so that it never goes nameless.
+    const String name = caption_.isEmpty() ? QString::fromUtf8(design_.Caption) : caption_;
+    window_->setAccessibleName(name);
+    for (TControl *control : controls_) {
+        if (dynamic_cast<TMemo *>(control))
+            control->widget()->setAccessibleName(name);
+    }
 }
 
 void TForm::Loaded()

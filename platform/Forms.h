@@ -110,6 +110,7 @@ private:
     void ApplyPendingOuterSize();
     void ShowWindow();
     void SetFontHeight(int height);
+    void UpdateAccessibleNames();
 
     String name_;
     String caption_;

@@ -16,14 +16,15 @@ RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key,
 bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key,
                                const RawBytes &value, const String &path, String *reason)
 {
+    // A missing file is written from nothing. One that exists but cannot be
+    // read is not written either: that would lose all its other lines.
     RawBytes ini;
-    // A file that exists but cannot be read is not written either: writing
-    // it from nothing would lose all its other lines.
-    const ReadStatus read = ReadWholeFile(path, ini, reason);
-    if (read == ReadStatus::Failed)
+    String readReason;
+    if (ReadWholeFile(path, ini, &readReason) == ReadStatus::Failed) {
+        if (reason)
+            *reason = readReason;
         return false;
-    if (read == ReadStatus::Missing)
-        ini.clear();
+    }
     return WriteWholeFileSafely(path, IniText::SetValue(ini, section, key, value), reason) == WriteStatus::Ok;
 }
 

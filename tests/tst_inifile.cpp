@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +82,14 @@ void TestIniFile::newFileHoldsCrLfLinesInWriteOrder()
 
     writeGeometry(path, QStringLiteral("Form2"), 10, -20, 300, 400);
     QCOMPARE(readFileBytes(path), QByteArray("[Form2]\r\nLeft=10\r\nTop=-20\r\nWidth=300\r\nHeight=400\r\n"));
-    writeGeometry(path, QStringLiteral("Form"), -2147483647 - 1, 2147483647, 0, -1);
-    QCOMPARE(readFileBytes(path), QByteArray("[Form2]\r\nLeft=10\r\nTop=-20\r\nWidth=300\r\nHeight=400\r\n"
-                                             "[Form]\r\nLeft=-2147483648\r\nTop=2147483647\r\nWidth=0\r\nHeight=-1\r\n"));
+    writeGeometry(path, QStringLiteral("Form"), INT_MIN, INT_MAX, 0, -1);
+    QCOMPARE(readFileBytes(path),
+             QByteArray("[Form2]\r\nLeft=10\r\nTop=-20\r\nWidth=300\r\nHeight=400\r\n"
+                        "[Form]\r\nLeft=-2147483648\r\nTop=2147483647\r\nWidth=0\r\nHeight=-1\r\n"));
 
     const TIniFile ini(path);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form2"), QStringLiteral("Top"), 99), -20);
-    QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 99), -2147483647 - 1);
+    QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 99), INT_MIN);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("memobar.ini")});
 }
 

@@ -9,6 +9,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -272,12 +273,21 @@ private slots:
         QTRY_VERIFY(TForm1::MemoFormOfSlot(4)->Visible());
     }
 
-    void emptyCaptionsStillNameTheButtons()
+    void assistiveTechnologyNeverMeetsANamelessControl()
     {
         ProgramUnderTest program;
+        program.write(fileName(2), "&Shopping\r\nmilk");
         program.start();
-        QCOMPARE(Form1->Button1->widget()->accessibleName(), QStringLiteral("メモ１"));
-        QCOMPARE(Form1->Button5->widget()->accessibleName(), QStringLiteral("メモ５"));
+        const auto name = [](TControl *control) {
+            return QAccessible::queryAccessibleInterface(control->widget())->text(QAccessible::Name);
+        };
+        // Empty captions and titles fall back on the memo window's designed
+        // caption; others are read as drawn.
+        QCOMPARE(name(Form1->Button1), QStringLiteral("メモ１"));
+        QCOMPARE(name(Form1->Button5), QStringLiteral("メモ５"));
+        QCOMPARE(name(Form1->Button2), QStringLiteral("Shopping"));
+        QCOMPARE(name(memoOf(1)), QStringLiteral("メモ１"));
+        QCOMPARE(name(memoOf(2)), QStringLiteral("&Shopping"));
     }
 
     void memoWindowAlwaysFitsItsMemo()

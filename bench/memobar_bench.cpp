@@ -1,0 +1,510 @@
+// The in-process benchmarks: loading, opening, saving and the first line of
+// notes of 1 to 128 MiB, and the decoders and the line-break conversion on
+// their own. Every figure is in bytes of the note file per second.
+//
+// Files go to a directory on tmpfs, where a flush costs nothing, so that the
+// figures show the program's own work; the safe saves are measured again in
+// a directory on disk (beside the binary, or MEMOBAR_BENCH_DISK_DIR), flushes
+// included.
+#include "Application.h"
+#include "CodePage.h"
+#include "FileAccess.h"
+#include "LineBreaks.h"
+#include "Memo.h"
+#include "MemoEdit.h"
+#include "MemoFile.h"
+#include "MemoSlot.h"
+#include "MemoText.h"
+#include "Project.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "MemoForm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t MiB = 1024 * 1024;
+
+// ---------------------------------------------------------------------------
+// Notes
+
+enum class Shape {
+    Lines,      // lines of about 40 to 90 bytes, LF between them, as Linux editors write
+    Paragraph,  // one paragraph: words and sentences, no line break at all
+};
+
+const char *const englishLines[] = {
+    "Shopping: milk, eggs, bread, coffee beans and a new notebook for the meeting.",
+    "TODO: fix the printer driver on the second floor; call support at 03-1234-5678.",
+    "Remember the dentist on Thursday at 4 pm, and bring the insurance card.",
+    "Ideas for the talk: start with the demo, then the numbers, questions last.",
+};
+const char *const japaneseLines[] = {
+    "明日の会議は十時から。資料を三部印刷して、田中さんに確認すること。",
+    "メモ：駅前の本屋で「吾輩は猫である」を買う。ポイントカードを忘れずに。",
+    "来週の出張　新幹線のぞみ２０５号、東京駅八時発。ホテルは予約済み。",
+    "ｶﾀｶﾅの半角も混じる。電話番号は０３－１２３４－５６７８です。",
+};
+
+// A note of exactly `size` bytes of UTF-8: English and Japanese lines taking
+// turns, or the same sentences run together into one paragraph.
+QByteArray utf8Note(size_t size, Shape shape)
+{
+    QByteArray note;
+    note.reserve(qsizetype(size + 256));
+    for (size_t i = 0; size_t(note.size()) < size; ++i) {
+        note += (i % 2 == 0) ? englishLines[(i / 2) % 4] : japaneseLines[(i / 2) % 4];
+        note += shape == Shape::Lines ? '\n' : ' ';
+    }
+    // Cut at a character boundary and fill up with ASCII.
+    qsizetype cut = qsizetype(size);
+    while (cut > 0 && (static_cast<unsigned char>(note.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    note.truncate(cut);
+    while (size_t(note.size()) < size)
+        note += 'x';
+    return note;
+}
+
+// A Japanese note of about `size` bytes in Shift-JIS (code page 932): the
+// Japanese lines, with an English one after every three.
+QByteArray shiftJisNote(size_t size)
+{
+    QString line;
+    for (int i = 0; i < 8; ++i)
+        line += QString::fromUtf8(i % 4 == 3 ? englishLines[i % 4] : japaneseLines[i % 4]) + QLatin1Char('\n');
+    RawBytes unit;
+    TCodePage::ShiftJis().Encode(line, unit);
+    QByteArray note;
+    note.reserve(qsizetype(size + unit.size()));
+    while (size_t(note.size()) + unit.size() <= size)
+        note.append(unit.data(), qsizetype(unit.size()));
+    while (size_t(note.size()) < size)
+        note += 'x';
+    return note;
+}
+
+// Built once each and kept: the large ones take a while to make.
+const RawBytes &noteBytes(const std::string &kind, size_t size)
+{
+    static std::map<std::pair<std::string, size_t>, RawBytes> made;
+    RawBytes &bytes = made[{kind, size}];
+    if (bytes.empty()) {
+        QByteArray note = kind == "sjis" ? shiftJisNote(size)
+                          : kind == "para" ? utf8Note(size, Shape::Paragraph)
+                                           : utf8Note(size, Shape::Lines);
+        bytes.assign(note.constData(), size_t(note.size()));
+    }
+    return bytes;
+}
+
+std::string kindOf(Shape shape)
+{
+    return shape == Shape::Paragraph ? "para" : "lines";
+}
+
+// ---------------------------------------------------------------------------
+// Directories and files
+
+struct Directories {
+    QTemporaryDir tmpfs;
+    QTemporaryDir disk;
+    Directories()
+        : tmpfs(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/memobar-bench-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/memobar-bench-XXXXXX")),
+          disk((qEnvironmentVariableIsSet("MEMOBAR_BENCH_DISK_DIR") ? qEnvironmentVariable("MEMOBAR_BENCH_DISK_DIR")
+                                                                     : QCoreApplication::applicationDirPath())
+               + QStringLiteral("/memobar-bench-disk-XXXXXX"))
+    {
+    }
+};
+
+Directories &directories()
+{
+    static Directories dirs;
+    return dirs;
+}
+
+void enterDirectory(bool onDisk)
+{
+    const QTemporaryDir &dir = onDisk ? directories().disk : directories().tmpfs;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+        std::fprintf(stderr, "memobar_bench: no working directory %s\n", qPrintable(dir.path()));
+        std::exit(1);
+    }
+}
+
+void writeNoteFile(int slot, const RawBytes &bytes)
+{
+    String reason;
+    if (WriteWholeFileSafely(QStringLiteral("Memo%1.txt").arg(slot), bytes, &reason) != WriteStatus::Ok) {
+        std::fprintf(stderr, "memobar_bench: cannot write a note: %s\n", qPrintable(reason));
+        std::exit(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : widget_(widget) { widget->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *widget_;
+};
+
+// Runs the event loop until `counter` has seen a paint: the window is on
+// the screen, text drawn.
+void waitForPaint(const PaintCounter &counter)
+{
+    QDeadlineTimer deadline(120000);
+    while (counter.count == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (counter.count == 0) {
+        std::fprintf(stderr, "memobar_bench: the window was never painted\n");
+        std::exit(1);
+    }
+}
+
+MemoEdit *editOf(TMemo *memo)
+{
+    return static_cast<MemoEdit *>(memo->widget());
+}
+
+// Changes the widget's text and changes it back, so that the memo has to
+// take its text from the widget again.
+void touch(TMemo *memo)
+{
+    QTextCursor cursor(editOf(memo)->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("x"));
+    cursor.deletePreviousChar();
+}
+
+class Forms {
+public:
+    Forms() { CreateApplicationForms(); }
+    ~Forms() { Application->DestroyForms(); }
+};
+
+const std::vector<int64_t> noteSizes = {1, 8, 32};
+const std::vector<int64_t> allSizes = {1, 8, 32, 128};
+
+// ---------------------------------------------------------------------------
+// Decoding and line breaks
+
+void BM_DecodeShiftJis(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("sjis", size_t(state.range(0)) * MiB);
+    const TCodePage cp932 = TCodePage::ShiftJis();
+    for (auto _ : state) {
+        String text;
+        if (!cp932.Decode(bytes, text))
+            state.SkipWithError("not Shift-JIS");
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_DecodeUtf8(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    const TCodePage utf8 = TCodePage::Utf8();
+    for (auto _ : state) {
+        String text;
+        if (!utf8.Decode(bytes, text))
+            state.SkipWithError("not UTF-8");
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_LineBreaks(benchmark::State &state, const std::string &kind)
+{
+    const RawBytes &bytes = noteBytes(kind, size_t(state.range(0)) * MiB);
+    const TCodePage codePage = kind == "sjis" ? TCodePage::ShiftJis() : TCodePage::Utf8();
+    for (auto _ : state) {
+        RawBytes adjusted = AdjustLineBreaks(bytes, codePage);
+        benchmark::DoNotOptimize(adjusted.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Loading: the bytes of a file into a memo that was never shown
+
+void BM_Load(benchmark::State &state, const std::string &kind)
+{
+    const RawBytes &bytes = noteBytes(kind, size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    writeNoteFile(1, bytes);
+    Forms forms;
+    TMemo *memo = Form2->Memo1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memo->SetText(String());
+        state.ResumeTiming();
+        LoadMemoFile(MemoSlot(1), memo);
+    }
+    if (memo->IsFilled())
+        state.SkipWithError("the memo was filled");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Opening a memo window: reload, fill and show, until the text is drawn
+
+void BM_OpenMemoWindow(benchmark::State &state, Shape shape)
+{
+    const RawBytes &bytes = noteBytes(kindOf(shape), size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    writeNoteFile(1, bytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto forms = std::make_unique<Forms>();
+        PaintCounter painted(editOf(Form2->Memo1)->viewport());
+        state.ResumeTiming();
+        Form2->Show();
+        waitForPaint(painted);
+        state.PauseTiming();
+        forms.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// The toolkit's own cost of the same: a plain text widget of the memo's
+// size, font and wrapping in a window of the memo window's size, filled with
+// the same text and shown.
+void BM_ToolkitFillShow(benchmark::State &state, Shape shape)
+{
+    const RawBytes &bytes = noteBytes(kindOf(shape), size_t(state.range(0)) * MiB);
+    const String text = DecodeMemoBytes(bytes).text;
+    QFont font;
+    QRect memoGeometry;
+    QSize windowSize;
+    QTextOption::WrapMode wordWrap;
+    int frameStyle, lineWidth;
+    {
+        Forms forms;
+        const MemoEdit *memo = editOf(Form2->Memo1);
+        font = memo->font();
+        memoGeometry = memo->geometry();
+        windowSize = memo->window()->size();
+        wordWrap = memo->wordWrapMode();
+        frameStyle = memo->frameStyle();
+        lineWidth = memo->lineWidth();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<QWidget>(nullptr, Qt::Tool);
+        window->resize(windowSize);
+        auto *edit = new QPlainTextEdit(window.get());
+        edit->setGeometry(memoGeometry);
+        edit->setFont(font);
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setWordWrapMode(wordWrap);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setFrameStyle(frameStyle);
+        edit->setLineWidth(lineWidth);
+        PaintCounter painted(edit->viewport());
+        state.ResumeTiming();
+        edit->setPlainText(text);
+        window->show();
+        waitForPaint(painted);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Saving: an edited memo's text into the bytes of its file
+
+// A memo window open with the note and edited, as before a save.
+struct OpenNote {
+    Forms forms;
+    TMemo *memo;
+    explicit OpenNote(const RawBytes &bytes)
+    {
+        writeNoteFile(1, bytes);
+        Form2->Show();
+        memo = Form2->Memo1;
+    }
+};
+
+// The conversion alone: the widget's text to the file's bytes, in memory.
+void BM_SaveConvert(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    OpenNote note(bytes);
+    size_t written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch(note.memo);
+        state.ResumeTiming();
+        const RawBytes out = EncodeMemoText(note.memo->Text(), note.memo->CodePage());
+        written = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (written < bytes.size())
+        state.SkipWithError("short conversion");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(written));
+}
+
+// The whole save of an edited memo. On tmpfs the flushes cost nothing, so
+// this is the conversion and the write; on disk it is the safe save with
+// its flushes.
+void BM_SaveFile(benchmark::State &state, bool onDisk)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(onDisk);
+    OpenNote note(bytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch(note.memo);
+        state.ResumeTiming();
+        SaveMemoFile(MemoSlot(1), note.memo);
+    }
+    RawBytes saved;
+    ReadWholeFile(QStringLiteral("Memo1.txt"), saved, nullptr);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(saved.size()));
+}
+
+// The exit save: five 8 MiB notes, every memo window opened and edited.
+void BM_ExitSave(benchmark::State &state, bool onDisk)
+{
+    const RawBytes &bytes = noteBytes("lines", 8 * MiB);
+    enterDirectory(onDisk);
+    for (int slot = 1; slot <= MemoSlotCount; ++slot)
+        writeNoteFile(slot, bytes);
+    Forms forms;
+    Form1->Show();
+    for (int slot = 1; slot <= MemoSlotCount; ++slot)
+        TForm1::MemoFormOfSlot(slot)->Show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int slot = 1; slot <= MemoSlotCount; ++slot)
+            touch(TForm1::MemoFormOfSlot(slot)->Memo1);
+        state.ResumeTiming();
+        Form1->Close();
+    }
+    size_t total = 0;
+    for (int slot = 1; slot <= MemoSlotCount; ++slot) {
+        RawBytes saved;
+        ReadWholeFile(QStringLiteral("Memo%1.txt").arg(slot), saved, nullptr);
+        total += saved.size();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+}
+
+// ---------------------------------------------------------------------------
+// The first line
+
+enum class FirstParagraph { Short100, OneParagraph };
+
+// The first displayed line of a note whose first paragraph is 100 bytes (and
+// the rest of the note `size` more), or of a note that is one paragraph of
+// `size` bytes. `edited`: the memo is open and edited, so the line comes from
+// the widget.
+void BM_FirstLine(benchmark::State &state, FirstParagraph first, bool edited)
+{
+    const size_t size = size_t(state.range(0));
+    RawBytes bytes;
+    if (first == FirstParagraph::Short100)
+        bytes = RawBytes(utf8Note(100, Shape::Paragraph).constData(), 100) + "\n"
+                + (size > 0 ? noteBytes("lines", size) : RawBytes());
+    else
+        bytes = noteBytes("para", size);
+    enterDirectory(false);
+    std::unique_ptr<OpenNote> open;
+    std::unique_ptr<Forms> forms;
+    TMemo *memo;
+    if (edited) {
+        open = std::make_unique<OpenNote>(bytes);
+        memo = open->memo;
+        touch(memo);
+    } else {
+        forms = std::make_unique<Forms>();
+        memo = Form2->Memo1;
+        memo->SetText(DecodeMemoBytes(bytes).text);
+    }
+    for (auto _ : state) {
+        const String line = memo->Lines->Strings(0);
+        benchmark::DoNotOptimize(line.constData());
+    }
+    state.counters["note_bytes"] = double(bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeShiftJis)->ArgsProduct({allSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUtf8)->ArgsProduct({allSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LineBreaks, lines, std::string("lines"))->ArgsProduct({allSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LineBreaks, para, std::string("para"))->ArgsProduct({allSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LineBreaks, sjis, std::string("sjis"))->ArgsProduct({allSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, lines, std::string("lines"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, para, std::string("para"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, sjis, std::string("sjis"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolkitFillShow, lines, Shape::Lines)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolkitFillShow, para, Shape::Paragraph)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveConvert)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveFile, tmpfs, false)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveFile, disk, true)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExitSave, tmpfs, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExitSave, disk, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstLine, short_first_paragraph, FirstParagraph::Short100, false)
+    ->Arg(0)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph, FirstParagraph::OneParagraph, false)
+    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph_edited, FirstParagraph::OneParagraph, true)
+    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char *argv[])
+{
+    // Windows are made and drawn off the screen; notes are read as UTF-8
+    // where the locale says nothing else.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!Application->Initialize(argc, argv))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QDir::setCurrent(QDir::rootPath());
+    return 0;
+}

@@ -1,0 +1,194 @@
+"""Runs memobar on an X11Session and works it as a person would.
+
+The program is copied into a folder of its own, so that its settings file
+(the executable's path with ".ini") starts out absent, and it runs in another
+folder, where its notes Memo1.txt ... Memo5.txt are written. Everything it is
+told goes through the X server: pointer clicks on its buttons, typed keys and
+the window manager's close request.
+"""
+
+import os
+import shutil
+import subprocess
+
+from x11session import Failure, stop_process, wait_for
+
+MAIN_TITLE = "メモ"
+APPLICATION_TITLE = "memobar"
+
+# The bar's design: the buttons' left edges and width in a client area 525
+# pixels wide. The program scales the design to its font, so the positions
+# are scaled by the client area's real width.
+BUTTON_LEFTS = (0, 104, 208, 312, 416)
+BUTTON_WIDTH = 105
+DESIGN_CLIENT_WIDTH = 525
+
+SECTIONS = {0: "Form", 1: "Form2", 2: "Form3", 3: "Form4", 4: "Form5", 5: "Form6"}
+
+
+def parse_ini(data):
+    """{section: {key: value}} of an INI text; later keys win."""
+    sections = {}
+    current = None
+    for raw in data.decode("latin-1").splitlines():
+        line = raw.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = sections.setdefault(line[1:-1], {})
+        elif current is not None and "=" in line:
+            key, _, value = line.partition("=")
+            current[key.strip()] = value.strip()
+    return sections
+
+
+class Memobar:
+    def __init__(self, session, binary, base=None):
+        self.session = session
+        base = base or session.dir
+        self.bin_dir = os.path.join(base, "bin")
+        self.work_dir = os.path.join(base, "work")
+        os.makedirs(self.bin_dir, exist_ok=True)
+        os.makedirs(self.work_dir, exist_ok=True)
+        self.executable = os.path.join(self.bin_dir, "memobar")
+        if not os.path.exists(self.executable):
+            shutil.copy2(binary, self.executable)
+        self.settings_path = self.executable + ".ini"
+        self.process = None
+        self.runs = 0
+        self.main = None
+
+    # --- files ---------------------------------------------------------------
+
+    def memo_path(self, slot):
+        return os.path.join(self.work_dir, f"Memo{slot}.txt")
+
+    def write_memo(self, slot, data):
+        with open(self.memo_path(slot), "wb") as f:
+            f.write(data)
+
+    def read_memo(self, slot):
+        try:
+            with open(self.memo_path(slot), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def write_settings(self, text):
+        with open(self.settings_path, "wb") as f:
+            f.write(text.encode("ascii"))
+
+    def settings(self):
+        try:
+            with open(self.settings_path, "rb") as f:
+                return parse_ini(f.read())
+        except FileNotFoundError:
+            return None
+
+    def stored_geometry(self, section):
+        """The Left, Top, Width and Height stored in a section, as ints."""
+        settings = self.settings()
+        if settings is None:
+            raise Failure(f"no settings file at {self.settings_path}")
+        values = settings.get(section)
+        if values is None:
+            raise Failure(f"settings file has no [{section}] section: {settings!r}")
+        try:
+            return tuple(int(values[k]) for k in ("Left", "Top", "Width", "Height"))
+        except (KeyError, ValueError):
+            raise Failure(f"[{section}] does not hold four integers: {values!r}") from None
+
+    # --- the process -----------------------------------------------------------
+
+    def start(self):
+        if self.process is not None and self.process.poll() is None:
+            raise Failure("memobar is already running")
+        self.runs += 1
+        env = dict(self.session.env)
+        # The X11 platform, as on a desktop: no platform named by the user.
+        env.pop("QT_QPA_PLATFORM", None)
+        self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
+        self.process = subprocess.Popen(
+            [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
+            stdout=open(self.log_path, "wb"), stderr=subprocess.STDOUT)
+        self.main = None
+        return self
+
+    def stop(self):
+        stop_process(self.process, "memobar")
+
+    def log_tail(self, lines=40):
+        try:
+            with open(self.log_path, "rb") as f:
+                return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
+        except (OSError, AttributeError):
+            return "(no log)"
+
+    def check_running(self):
+        if self.process.poll() is not None:
+            raise Failure(f"memobar ended with {self.process.returncode}:\n{self.log_tail()}")
+
+    def wait_for_exit(self):
+        def ended():
+            return self.process.poll() is not None
+        wait_for(ended, "memobar to end")
+        if self.process.returncode != 0:
+            raise Failure(f"memobar ended with {self.process.returncode}:\n{self.log_tail()}")
+
+    # --- its windows -----------------------------------------------------------
+
+    def windows(self):
+        return self.session.windows_of_class("memobar")
+
+    def viewable_windows(self):
+        return [w for w in self.windows() if self.session.is_viewable(w)]
+
+    def title(self, window):
+        return self.session.prop_text(window, "_NET_WM_NAME")
+
+    def is_memo_window(self, window):
+        types = self.session.prop_atoms(window, "_NET_WM_WINDOW_TYPE") or []
+        return "_NET_WM_WINDOW_TYPE_UTILITY" in types
+
+    def describe_viewable(self):
+        return [(f"{w:#x}", self.title(w)) for w in self.viewable_windows()]
+
+    def wait_for_main(self):
+        def main_window():
+            self.check_running()
+            for w in self.viewable_windows():
+                if self.title(w) == MAIN_TITLE and not self.is_memo_window(w):
+                    return w
+            return None
+        self.main = wait_for(main_window, f'the main window "{MAIN_TITLE}" to be mapped')
+        return self.main
+
+    def button_point(self, slot):
+        client = self.session.client_geometry(self.main)
+        scale = client.width / DESIGN_CLIENT_WIDTH
+        x = client.x + round((BUTTON_LEFTS[slot - 1] + BUTTON_WIDTH / 2) * scale)
+        y = client.y + client.height // 2
+        return x, y
+
+    def click_button(self, slot):
+        """Clicks the button of a slot whose memo window is hidden and
+        returns the memo window, once it is mapped and has the focus."""
+        before = set(self.viewable_windows())
+        self.session.click(*self.button_point(slot))
+
+        def shown():
+            self.check_running()
+            for w in self.viewable_windows():
+                if w not in before and self.is_memo_window(w) and self.session.has_focus(w):
+                    return w
+            return None
+        return wait_for(shown, f"the memo window of button {slot} to be shown with the focus "
+                        f"(mapped now: {self.describe_viewable()})")
+
+    def close_window(self, window):
+        """Closes a memo window through the window manager and waits until it is hidden."""
+        self.session.close(window)
+        wait_for(lambda: not self.session.is_viewable(window), f"window {window:#x} to be hidden")
+
+    def quit(self):
+        """Closes the main window through the window manager; the program must end."""
+        self.session.close(self.main)
+        self.wait_for_exit()

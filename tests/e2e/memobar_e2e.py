@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""End-to-end tests of memobar on a real X server with a window manager.
+
+    memobar_e2e.py MEMOBAR CASE...
+
+Each case starts its own Xvfb and openbox, runs a fresh copy of MEMOBAR, works
+it only through the X server (pointer, keyboard, the window manager's close
+and move requests) and checks what the X tools read back and the files that
+the program wrote. It prints PASS or FAIL with the reason for every case and
+exits non-zero when any failed. Run with --list for the case names.
+"""
+
+import contextlib
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar  # noqa: E402
+from x11session import Failure, X11Session, wait_for  # noqa: E402
+
+# The main window's designed position, the top-left corner of its frame.
+MAIN_DESIGNED_POSITION = (206, 91)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+@contextlib.contextmanager
+def running(binary, screen="1600x900x24", memos=None, settings=None, characters=""):
+    """An X session with a fresh memobar copy, set up but not started.
+
+    `memos` maps slots to the bytes of memo files to create before the run;
+    slots left out have no file. On a failure the program's and the window
+    manager's output are printed before everything is cleaned up."""
+    with X11Session(screen) as session:
+        app = Memobar(session, binary)
+        try:
+            for slot, data in (memos or {}).items():
+                app.write_memo(slot, data)
+            if settings is not None:
+                app.write_settings(settings)
+            session.bind_characters(characters)
+            yield session, app
+        except Exception as error:
+            # Read while the servers still run; they are gone once this returns.
+            try:
+                windows = app.describe_viewable() if app.process else []
+            except Failure:
+                windows = "(unreadable)"
+            details = (f"\n  mapped memobar windows: {windows}"
+                       f"\n  memobar output:\n{app.log_tail()}"
+                       f"\n  openbox output:\n{session.log_tail('openbox.log')}")
+            if isinstance(error, Failure):
+                raise Failure(f"{error}{details}") from None
+            print(details)
+            raise
+        finally:
+            app.stop()
+
+
+EMPTY_NOTES = {slot: b"" for slot in range(1, 6)}
+
+
+def outer(session, window):
+    return session.outer_geometry(window)
+
+
+def wait_until_moved(session, window, old, what):
+    """The window's outer geometry once its top-left corner has left `old`."""
+    def moved():
+        g = session.outer_geometry(window)
+        return g if (g.x, g.y) != (old.x, old.y) else None
+    return wait_for(moved, what)
+
+
+# --- cases ---------------------------------------------------------------------
+
+
+def case_first_run(binary):
+    """Empty working directory, no settings file: five missing-file messages,
+    one after another, before the main window is mapped; no file is made."""
+    with running(binary) as (s, app):
+        app.start()
+        seen = []
+        for n in range(1, 6):
+            def message_box():
+                app.check_running()
+                for w in app.viewable_windows():
+                    types = s.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                    if "_NET_WM_WINDOW_TYPE_DIALOG" in types and s.has_focus(w):
+                        return w
+                return None
+            box = wait_for(message_box, f"missing-file message {n} of 5 "
+                           f"(mapped now: {app.describe_viewable()})")
+            check(box not in seen, f"message {n} is window {box:#x} again")
+            check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
+                        f"_NET_WM_NAME of message {n}")
+            check_equal(s.prop_bytes(box, "WM_NAME"), APPLICATION_TITLE.encode(), f"WM_NAME of message {n}")
+            # Nothing else is mapped: no earlier box, no memo window, and not
+            # yet the main window.
+            check_equal(app.describe_viewable(), [(f"{box:#x}", APPLICATION_TITLE)],
+                        f"mapped windows while message {n} is up")
+            s.key("Return")
+            wait_for(lambda: not s.is_viewable(box), f"message {n} to go away after Return")
+            seen.append(box)
+
+        main = app.wait_for_main()
+        check_equal(app.describe_viewable(), [(f"{main:#x}", MAIN_TITLE)],
+                    "mapped windows after the fifth message (no sixth message, no memo window)")
+        check_equal(sorted(os.listdir(app.work_dir)), [], "files in the working directory after start-up")
+        check(app.settings() is None, "a settings file exists before any window was closed")
+        main_outer = outer(s, main)
+        check_equal((main_outer.x, main_outer.y), MAIN_DESIGNED_POSITION,
+                    "the main window's frame position without a settings file")
+
+        app.quit()
+        check_equal(sorted(os.listdir(app.work_dir)), [], "files in the working directory after exit "
+                    "(the exit save skips empty notes)")
+        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] written at exit")
+        check_equal(sorted(app.settings()), ["Form"], "sections of the settings file after exit")
+
+
+# Typed right after the button's click, with no click into the memo window:
+# the text arrives only when the memo has the keyboard focus.
+TYPED = [
+    # slot, keys typed, memo file after its window is closed
+    (1, "first line\nsecond line", b"first line\r\nsecond line"),
+    (4, "日本語のメモ\nabc", "日本語のメモ\r\nabc".encode("utf-8")),
+    (5, "tab\there", b"tabhere"),  # Tab moves the focus, which stays on the memo
+]
+
+
+def case_notes(binary):
+    """Typing into memo windows, closing them through the window manager, and
+    the exit save of a memo window that is still open."""
+    characters = "".join(text for _, text, _ in TYPED)
+    with running(binary, memos=EMPTY_NOTES, characters=characters) as (s, app):
+        app.start()
+        app.wait_for_main()
+        windows = {}
+        for slot, text, _ in TYPED:
+            windows[slot] = app.click_button(slot)
+            s.type_text(text)
+
+        # Back to the first memo window through the window manager: the memo
+        # has the focus again whenever its window becomes active.
+        s.activate(windows[1])
+        wait_for(lambda: s.has_focus(windows[1]), "memo window 1 to be active again")
+        s.type_text("\nthird")
+        expected = {slot: data for slot, _, data in TYPED}
+        expected[1] += b"\r\nthird"
+
+        for slot, _, _ in TYPED:
+            app.close_window(windows[slot])
+            check_equal(app.read_memo(slot), expected[slot], f"Memo{slot}.txt after its window was closed")
+
+        # The exit save: a memo window still open when the main window closes.
+        open_window = app.click_button(3)
+        s.type_text("still open\n")
+        check_equal(app.read_memo(3), b"", "Memo3.txt before the exit save")
+        app.quit()
+        check(not s.is_viewable(open_window), "memo window 3 is still mapped after the program ended")
+        check_equal(app.read_memo(3), b"still open\r\n", "Memo3.txt written by the exit save")
+        check_equal(app.read_memo(2), b"", "Memo2.txt (empty, skipped by the exit save)")
+        for slot, _, _ in TYPED:
+            check_equal(app.read_memo(slot), expected[slot], f"Memo{slot}.txt after the exit save")
+        sections = sorted(app.settings())
+        check_equal(sections, ["Form", "Form2", "Form5", "Form6"],
+                    "sections written (the window still open at exit keeps no geometry)")
+
+
+def case_geometry(binary):
+    """Outer bounds, frame included, saved by one run and restored by the
+    next; the memo windows' fit refuses every resize."""
+    with running(binary, memos=EMPTY_NOTES) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        left, right, top, bottom = s.frame_extents(main)
+        check(left + right > 0 and top + bottom > 0,
+              f"openbox draws no frame ({left, right, top, bottom}); the frame cannot be told apart")
+
+        start = outer(s, main)
+        s.move_resize(main, 300, 200)
+        main_outer = wait_until_moved(s, main, start, "the main window to move")
+
+        memo = app.click_button(1)
+        designed = outer(s, memo)
+        s.move_resize(memo, 500, 420)
+        memo_outer = wait_until_moved(s, memo, designed, "memo window 1 to move")
+        client = s.client_geometry(memo)
+
+        # A resize asked of the window manager with a move, and a resize sent
+        # straight to the window followed by a move: the moves take effect,
+        # the sizes do not.
+        for how in ("wmctrl -e with a new size", "xdotool windowsize, then a move"):
+            old = memo_outer
+            if how.startswith("wmctrl"):
+                s.move_resize(memo, old.x + 40, old.y + 60, old.width + 200, old.height + 100)
+            else:
+                s.resize_directly(memo, client.width + 300, client.height + 150)
+                s.move_resize(memo, old.x + 40, old.y + 60)
+            memo_outer = wait_until_moved(s, memo, old, f"the move of memo window 1 ({how})")
+            check_equal((memo_outer.width, memo_outer.height), (old.width, old.height),
+                        f"outer size of memo window 1 after {how}")
+            check_equal(s.client_geometry(memo)[2:], client[2:], f"client size of memo window 1 after {how}")
+
+        app.close_window(memo)
+        check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
+        app.quit()
+        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+
+        # Run 2 puts both windows back where they were, frame included.
+        app.start()
+        main = app.wait_for_main()
+        check_equal(outer(s, main), main_outer, "the main window's outer bounds in run 2")
+        memo = app.click_button(1)
+        check_equal(outer(s, memo), memo_outer, "memo window 1's outer bounds in run 2")
+        app.close_window(memo)
+        app.quit()
+
+
+def case_placement(binary):
+    """Form3, the memo window of button 2, is placed by the window manager the
+    first time, whatever [Form3] holds; Form2 honours [Form2]."""
+    stored = {"Form2": (150, 500), "Form3": (900, 600)}
+    settings = "".join(f"[{name}]\nLeft={x}\nTop={y}\n" for name, (x, y) in stored.items())
+    with running(binary, memos=EMPTY_NOTES, settings=settings) as (s, app):
+        app.start()
+        app.wait_for_main()
+        form3 = app.click_button(2)
+        placed = outer(s, form3)
+        check((placed.x, placed.y) != stored["Form3"],
+              f"Form3 came up at its stored position {stored['Form3']}, not where the window manager puts it")
+        hints = s.normal_hints(form3)
+        check("specified location" not in hints,
+              f"Form3 asks for a position, so the window manager cannot place it:\n{hints}")
+
+        form2 = app.click_button(1)
+        check_equal(outer(s, form2)[:2], stored["Form2"], "Form2's frame position")
+
+        # Only the first showing is left to the window manager: closed and
+        # shown again, Form3 comes back where it was.
+        app.close_window(form3)
+        check_equal(app.stored_geometry("Form3"), tuple(placed), "[Form3] after closing Form3")
+        form3 = app.click_button(2)
+        check_equal(outer(s, form3), placed, "Form3's outer bounds when shown again")
+        app.close_window(form3)
+        app.close_window(form2)
+        app.quit()
+
+
+MONITOR_WIDTH, MONITOR_HEIGHT = 1280, 1024
+MONITOR_ROWS = [
+    # slot, stored Left/Top, where the frame must come up given its outer bounds
+    (1, (MONITOR_WIDTH + 100, 50), lambda g: (100, 50)),  # same offset on the main window's monitor
+    (3, (MONITOR_WIDTH + 1200, 950),  # and pulled back inside its right and bottom edges
+     lambda g: (MONITOR_WIDTH - g.width, MONITOR_HEIGHT - g.height)),
+    (4, (300, 300), lambda g: (300, 300)),  # already on the main window's monitor: left alone
+]
+
+
+def case_two_monitors(binary):
+    """One Xvfb screen split into two monitors with xrandr --setmonitor: a
+    memo window stored on the other monitor comes up on the main window's."""
+    sections = {1: "Form2", 3: "Form4", 4: "Form5"}
+    settings = "[Form]\nLeft=100\nTop=100\n" + "".join(
+        f"[{sections[slot]}]\nLeft={x}\nTop={y}\n" for slot, (x, y), _ in MONITOR_ROWS)
+    with running(binary, screen=f"{2 * MONITOR_WIDTH}x{MONITOR_HEIGHT}x24",
+                 memos=EMPTY_NOTES, settings=settings) as (s, app):
+        s.run(["xrandr", "--setmonitor", "e2e-left", f"{MONITOR_WIDTH}/338x{MONITOR_HEIGHT}/270+0+0", "screen"])
+        s.run(["xrandr", "--setmonitor", "e2e-right",
+               f"{MONITOR_WIDTH}/338x{MONITOR_HEIGHT}/270+{MONITOR_WIDTH}+0", "none"])
+        monitors = s.run(["xrandr", "--listmonitors"]).stdout.decode()
+        check(f"{MONITOR_WIDTH}/338x{MONITOR_HEIGHT}/270+{MONITOR_WIDTH}+0" in monitors
+              and monitors.startswith("Monitors: 2"), f"xrandr did not split the screen:\n{monitors}")
+
+        app.start()
+        main = app.wait_for_main()
+        check_equal(outer(s, main)[:2], (100, 100), "the main window's frame position (left monitor)")
+        for slot, stored, expected in MONITOR_ROWS:
+            memo = app.click_button(slot)
+            g = outer(s, memo)
+            check_equal((g.x, g.y), expected(g), f"frame position of memo window {slot} stored at {stored}")
+            app.close_window(memo)
+        app.quit()
+
+
+def icon_of(session, window):
+    """_NET_WM_ICON as (width, height, pixels); the property must hold
+    exactly one image."""
+    data = session.prop_cardinals(window, "_NET_WM_ICON")
+    check(data, f"window {window:#x} has no _NET_WM_ICON")
+    width, height = data[0], data[1]
+    check_equal(len(data), 2 + width * height, f"_NET_WM_ICON length of window {window:#x} (one image)")
+    return width, height, data[2:]
+
+
+def case_taskbar(binary):
+    """Window types, taskbar state, icons and titles as the window manager
+    reads them."""
+    notes = dict(EMPTY_NOTES)
+    notes[2] = "買い物\r\n牛乳".encode("utf-8")
+    with running(binary, memos=notes) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        check_equal(s.prop_atoms(main, "_NET_WM_WINDOW_TYPE"), ["_NET_WM_WINDOW_TYPE_NORMAL"],
+                    "the main window's _NET_WM_WINDOW_TYPE")
+        check("_NET_WM_STATE_SKIP_TASKBAR" not in (s.prop_atoms(main, "_NET_WM_STATE") or []),
+              "the main window is kept out of the taskbar")
+        width, height, pixels = icon_of(s, main)
+        check_equal((width, height), (32, 32), "the main window's icon size")
+        check(all(p >> 24 == 0xFF for p in pixels), "the main window's icon has transparent pixels")
+
+        empty = app.click_button(1)
+        named = app.click_button(2)
+        for slot, memo in ((1, empty), (2, named)):
+            types = s.prop_atoms(memo, "_NET_WM_WINDOW_TYPE") or []
+            check(types[:1] == ["_NET_WM_WINDOW_TYPE_UTILITY"],
+                  f"memo window {slot}'s _NET_WM_WINDOW_TYPE is {types}, not UTILITY first")
+            state = s.prop_atoms(memo, "_NET_WM_STATE") or []
+            check("_NET_WM_STATE_SKIP_TASKBAR" in state, f"memo window {slot}'s _NET_WM_STATE {state} "
+                  "lacks _NET_WM_STATE_SKIP_TASKBAR")
+            check(icon_of(s, memo) == (width, height, pixels), f"memo window {slot} does not carry the icon")
+        check_equal(s.prop_bytes(empty, "_NET_WM_NAME"), b"", "_NET_WM_NAME of an empty note's window")
+        check_equal(s.prop_bytes(empty, "WM_NAME"), b"", "WM_NAME of an empty note's window")
+        check_equal(app.title(named), "買い物", "title of memo window 2 (its note's first line)")
+
+        in_taskbar = [w for w in s.root_windows("_NET_CLIENT_LIST")
+                      if "_NET_WM_STATE_SKIP_TASKBAR" not in (s.prop_atoms(w, "_NET_WM_STATE") or [])]
+        check_equal(in_taskbar, [main], "managed windows that the taskbar shows")
+        app.close_window(empty)
+        app.close_window(named)
+        app.quit()
+
+
+CASES = {
+    "first_run": case_first_run,
+    "notes": case_notes,
+    "geometry": case_geometry,
+    "placement": case_placement,
+    "two_monitors": case_two_monitors,
+    "taskbar": case_taskbar,
+}
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "--list":
+        print("\n".join(CASES))
+        return 0
+    if len(argv) < 3 or any(name not in CASES for name in argv[2:]):
+        print(f"usage: {argv[0]} MEMOBAR CASE... (cases: {', '.join(CASES)})", file=sys.stderr)
+        return 2
+    binary = os.path.abspath(argv[1])
+    failed = 0
+    for name in argv[2:]:
+        began = time.monotonic()
+        try:
+            CASES[name](binary)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}: the test itself broke:\n{traceback.format_exc()}")
+        else:
+            print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
+        sys.stdout.flush()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
