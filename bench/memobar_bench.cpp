@@ -26,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -164,7 +165,11 @@ void writeNoteFile(int slot, const RawBytes &bytes)
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget *widget) : widget_(widget) { widget->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (widget_)
+            widget_->removeEventFilter(this);
+    }
     int count = 0;
 
 protected:
@@ -176,7 +181,7 @@ protected:
     }
 
 private:
-    QWidget *widget_;
+    QPointer<QWidget> widget_;
 };
 
 // Runs the event loop until `counter` has seen a paint: the window is on

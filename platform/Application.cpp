@@ -88,6 +88,9 @@ void TApplication::DestroyForms()
     }
     terminated_ = false;
     unattended_ = false;
+    // The toolkit goes with the forms, while main is still running: torn
+    // down later, from the exit handlers, it crashes on X11.
+    ownApp_.reset();
 }
 
 String TApplication::Title() const

@@ -39,7 +39,8 @@ public:
     bool Terminated() const { return terminated_; }
 
     TForm *MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
-    // Destroys every form, without running close handlers.
+    // Destroys every form, without running close handlers, and then the
+    // toolkit if Initialize set it up.
     void DestroyForms();
 
     // The executable's file name before its first '.', lower-cased from its

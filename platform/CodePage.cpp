@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstring>
 #include <iconv.h>
@@ -79,7 +80,7 @@ char16_t *unitsOf(String &text)
 // returns its length. Sixteen bytes are widened at a time; the units written
 // past the run are garbage that the caller overwrites, and they stay inside
 // the buffer because the output never runs ahead of the input.
-size_t widenAscii(const unsigned char *src, size_t n, char16_t *out)
+inline size_t widenAscii(const unsigned char *src, size_t n, char16_t *out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -99,7 +100,7 @@ size_t widenAscii(const unsigned char *src, size_t n, char16_t *out)
 }
 
 // The length of the run of ASCII units at the start of src[0..n).
-size_t asciiUnits(const char16_t *src, size_t n)
+inline size_t asciiUnits(const char16_t *src, size_t n)
 {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -112,13 +113,13 @@ size_t asciiUnits(const char16_t *src, size_t n)
             return i + size_t(__builtin_ctz(unsigned(~ascii & 0xFFFF))) / 2;
     }
 #endif
-    for (; i < n && src[i] < 0x80; ++i) {
-    }
+    while (i < n && src[i] < 0x80)
+        ++i;
     return i;
 }
 
 // Narrows `n` ASCII units into `out`.
-void narrowAscii(const char16_t *src, size_t n, char *out)
+inline void narrowAscii(const char16_t *src, size_t n, char *out)
 {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -237,11 +238,12 @@ bool encodeUtf8(const String &text, RawBytes &bytes)
     // The exact length first, so that the bytes are written in place once.
     size_t length = 0;
     for (size_t i = 0; i < n;) {
-        const size_t run = asciiUnits(u + i, n - i);
-        length += run;
-        i += run;
-        if (i == n)
-            break;
+        if (u[i] < 0x80) {
+            const size_t run = asciiUnits(u + i, n - i);
+            length += run;
+            i += run;
+            continue;
+        }
         const Utf8Step step = utf8Step(u, i, n);
         if (step.bytes == 0)
             return false;
@@ -252,13 +254,14 @@ bool encodeUtf8(const String &text, RawBytes &bytes)
     bytes.resize(length);
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        const size_t run = asciiUnits(u + i, n - i);
-        narrowAscii(u + i, run, out);
-        out += run;
-        i += run;
-        if (i == n)
-            break;
         const char16_t unit = u[i];
+        if (unit < 0x80) {
+            const size_t run = asciiUnits(u + i, n - i);
+            narrowAscii(u + i, run, out);
+            out += run;
+            i += run;
+            continue;
+        }
         const Utf8Step step = utf8Step(u, i, n);
         switch (step.bytes) {
         case 1: // a held byte
@@ -300,69 +303,49 @@ inline bool isCp932Trail(unsigned char byte)
     return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
 }
 
-// Code page 932 both ways, built from the generated rows at first use.
-struct Cp932Tables {
+// Code page 932 as Windows writes it, built from the generated rows at first
+// use. Each character has one code: of the pairs that Windows decodes into a
+// character with two codes (NEC's 0xED40 and IBM's 0xFA5C are both U+7E8A),
+// only the one Windows writes is here, so that what decodes is written back
+// as the same bytes. The others are held like invalid bytes; Windows never
+// writes them.
+struct Cp932Decoding {
     // Non-ASCII single bytes, the half-width katakana; 0 where invalid.
     // Windows also maps 0x80, 0xA0 and 0xFD..0xFF onto U+0080 and
-    // U+F8F0..U+F8F3, but no Shift-JIS text holds them (ICU and iconv refuse
-    // them too), while a file of another kind often does, so they make bytes
-    // not Shift-JIS; they are held like any other invalid byte.
+    // U+F8F0..U+F8F3, but Shift-JIS text never holds them (ICU and iconv
+    // refuse them), while files of other kinds often do (0xFF 0xFE starts
+    // UTF-16), so here they are invalid, and held like any invalid byte.
     std::array<char16_t, 256> single{};
     // Lead byte -> index into `pairs`, -1 for bytes that lead nothing.
     std::array<signed char, 256> leadIndex{};
-    // The character of each lead and trail byte, 0 where unmapped.
-    std::vector<std::array<char16_t, 256>> pairs;
-    // UTF-16 unit -> its bytes (one byte below 0x100, else lead << 8 | trail),
-    // 0 where it has none. Where Windows decodes two codes into one character
-    // it writes only one of them; that one is kept here.
-    std::vector<uint16_t> encode;
+    // The character of each lead and trail byte, 0 where there is none.
+    std::array<std::array<char16_t, 256>, 60> pairs{};
 
-    Cp932Tables();
-
+    Cp932Decoding();
     char16_t pair(unsigned char lead, unsigned char trail) const
     {
         return pairs[size_t(leadIndex[lead])][trail];
     }
-    // True when the pair decodes to a character that Windows writes as
-    // another pair.
-    bool writtenOtherwise(unsigned char lead, unsigned char trail, char16_t unit) const
-    {
-        return encode[unit] != (uint16_t(lead) << 8 | trail);
-    }
 };
 
-Cp932Tables::Cp932Tables() : encode(0x10000, 0)
+Cp932Decoding::Cp932Decoding()
 {
     for (int byte = 0xA1; byte <= 0xDF; ++byte)
         single[size_t(byte)] = char16_t(0xFF61 + (byte - 0xA1));
-    for (int byte = 0xA1; byte <= 0xDF; ++byte)
-        encode[single[size_t(byte)]] = uint16_t(byte);
-
     leadIndex.fill(-1);
+    signed char index = 0;
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!isCp932Lead(uint8_t(lead)))
-            continue;
-        leadIndex[size_t(lead)] = static_cast<signed char>(pairs.size());
-        pairs.emplace_back();
+        if (isCp932Lead(uint8_t(lead)))
+            leadIndex[size_t(lead)] = index++;
     }
-    auto addPair = [this](unsigned char lead, unsigned char trail, char16_t unit) {
-        pairs[size_t(leadIndex[lead])][trail] = unit;
-        // Of two codes for one character Windows writes the first in byte
-        // order, except that the IBM extensions (0xFA..0xFC) win over NEC's
-        // selection of them (0xED, 0xEE).
-        uint16_t &code = encode[unit];
-        const uint16_t pairCode = uint16_t(lead << 8 | trail);
-        if (code == 0 || ((code >> 8 == 0xED || code >> 8 == 0xEE) && lead >= 0xFA))
-            code = pairCode;
-    };
     for (const Cp932Row &row : cp932Rows) {
-        size_t index = 0;
+        const char16_t *chars = row.chars;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F)
                 continue;
-            const char16_t unit = row.chars[index++];
+            const char16_t unit = *chars++;
             if (unit != 0xFFFF)
-                addPair(row.lead, uint8_t(trail), unit);
+                pairs[size_t(leadIndex[row.lead])][size_t(trail)] = unit;
         }
     }
     // The user-defined area, which Windows maps in order onto the private use
@@ -371,26 +354,55 @@ Cp932Tables::Cp932Tables() : encode(0x10000, 0)
     for (int lead = 0xF0; lead <= 0xF9; ++lead) {
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail != 0x7F)
-                addPair(uint8_t(lead), uint8_t(trail), privateUse++);
+                pairs[size_t(leadIndex[size_t(lead)])][size_t(trail)] = privateUse++;
         }
     }
 }
 
-const Cp932Tables &cp932()
+const Cp932Decoding &cp932Decoding()
 {
-    static const Cp932Tables tables;
-    return tables;
+    static const Cp932Decoding decoding;
+    return decoding;
 }
 
-// With KeepBytes, a byte that starts no valid character is held, and so are
-// both bytes of a pair that decodes to a character Windows writes as other
-// bytes (such as NEC's 0xED40 for U+7E8A, written 0xFA5C), so that writing
-// the text gives back every byte. Without it, such pairs decode normally and
-// any invalid byte makes the decoding fail.
+// The way back, built at first use (loading a note needs none of it): for
+// each UTF-16 unit its bytes, one byte below 0x100, else lead << 8 | trail;
+// 0 where it has none.
+struct Cp932Encoding {
+    std::vector<uint16_t> codes;
+    Cp932Encoding();
+};
+
+Cp932Encoding::Cp932Encoding() : codes(0x10000, 0)
+{
+    const Cp932Decoding &decoding = cp932Decoding();
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (decoding.single[size_t(byte)] != 0)
+            codes[decoding.single[size_t(byte)]] = uint16_t(byte);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isCp932Lead(uint8_t(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const char16_t unit = decoding.pair(uint8_t(lead), uint8_t(trail));
+            if (unit != 0)
+                codes[unit] = uint16_t(lead << 8 | trail);
+        }
+    }
+}
+
+const Cp932Encoding &cp932Encoding()
+{
+    static const Cp932Encoding encoding;
+    return encoding;
+}
+
+// With KeepBytes, every byte that starts no character is held; otherwise the
+// first such byte makes the decoding fail.
 template <bool KeepBytes>
 bool decodeCp932(const RawBytes &bytes, String &text)
 {
-    const Cp932Tables &table = cp932();
+    const Cp932Decoding &table = cp932Decoding();
     const unsigned char *s = bytesOf(bytes);
     const size_t n = bytes.size();
     String buffer = decodeBuffer(n);
@@ -408,7 +420,7 @@ bool decodeCp932(const RawBytes &bytes, String &text)
             if (i + 1 < n) {
                 const unsigned char trail = s[i + 1];
                 const char16_t unit = table.pair(byte, trail);
-                if (unit != 0 && !(KeepBytes && table.writtenOtherwise(byte, trail, unit))) {
+                if (unit != 0) {
                     *out++ = unit;
                     i += 2;
                     continue;
@@ -447,22 +459,23 @@ bool decodeCp932(const RawBytes &bytes, String &text)
 
 bool encodeCp932(const String &text, RawBytes &bytes)
 {
-    const Cp932Tables &table = cp932();
+    const Cp932Encoding &table = cp932Encoding();
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
     const size_t n = size_t(text.size());
 
     // The code of a non-ASCII unit: a held byte, a code from the table, or 0.
     auto codeOf = [&table](char16_t unit) -> uint16_t {
-        return isHeldByte(unit) ? uint16_t(unit - HeldByteBase) : table.encode[unit];
+        return isHeldByte(unit) ? uint16_t(unit - HeldByteBase) : table.codes[unit];
     };
 
     size_t length = 0;
     for (size_t i = 0; i < n;) {
-        const size_t run = asciiUnits(u + i, n - i);
-        length += run;
-        i += run;
-        if (i == n)
-            break;
+        if (u[i] < 0x80) {
+            const size_t run = asciiUnits(u + i, n - i);
+            length += run;
+            i += run;
+            continue;
+        }
         const uint16_t code = codeOf(u[i]);
         if (code == 0)
             return false;
@@ -473,12 +486,13 @@ bool encodeCp932(const String &text, RawBytes &bytes)
     bytes.resize(length);
     char *out = bytes.data();
     for (size_t i = 0; i < n;) {
-        const size_t run = asciiUnits(u + i, n - i);
-        narrowAscii(u + i, run, out);
-        out += run;
-        i += run;
-        if (i == n)
-            break;
+        if (u[i] < 0x80) {
+            const size_t run = asciiUnits(u + i, n - i);
+            narrowAscii(u + i, run, out);
+            out += run;
+            i += run;
+            continue;
+        }
         const uint16_t code = codeOf(u[i]);
         if (code > 0xFF)
             *out++ = char(code >> 8);

@@ -4,9 +4,10 @@
 // The system's code page is the charset of the user's locale (LC_CTYPE), taken
 // as UTF-8 where the locale is plain ASCII. Old notes written on Japanese
 // Windows are Shift-JIS (code page 932, with the Windows mappings). A byte
-// sequence that is valid in neither is still kept: every byte that does not
-// decode is held as the lone surrogate U+DC80 + byte and written back as that
-// byte, so no byte of a note is ever lost.
+// sequence that is valid in neither is still kept: every byte (0x80 to 0xFF)
+// that does not decode is held as the lone surrogate U+DC00 + byte, in the
+// range U+DC80 to U+DCFF, and written back as that byte, so no byte of a note
+// is ever lost.
 #include "System.h"
 
 class TCodePage {
@@ -32,7 +33,7 @@ public:
     // Decodes `bytes`; false (and `text` unspecified) when any byte sequence
     // is not valid in this code page.
     bool Decode(const RawBytes &bytes, String &text) const;
-    // Decodes what is valid and holds every other byte as U+DC80 + byte.
+    // Decodes what is valid and holds every other byte as U+DC00 + byte.
     String DecodeKeepingBytes(const RawBytes &bytes) const;
     // Encodes `text`, writing held bytes (U+DC80..U+DCFF) back as themselves.
     // False when some character has no encoding in this code page.

@@ -192,18 +192,26 @@ RawBytes SetValue(const RawBytes &ini, const RawBytes &section, const RawBytes &
     }
 
     const RawBytes eol = lineEndingOf(ini);
-    const RawBytes keyLine = key + '=' + value + eol;
     if (where.sectionFound) {
         // Right after the section's last filled line, so that blank lines
         // that separate it from the next section stay where they are.
         const Line &after = where.lastFilled;
         out.append(ini, 0, after.next);
-        if (after.next == after.end) // the file's last line, without an ending
+        if (after.next == after.end) { // the file's last line, without an ending
             out.append(eol);
-        out.append(keyLine);
+            out.append(key + '=' + value + eol);
+        } else {
+            // The new line ends as the line before it does. In a file of
+            // mixed endings the file's first one may be a lone CR, which
+            // before a line that starts with LF would join it into CR LF
+            // and swallow that line.
+            out.append(key + '=' + value);
+            out.append(ini, after.end, after.next - after.end);
+        }
         out.append(ini, after.next, RawBytes::npos);
         return out;
     }
+    const RawBytes keyLine = key + '=' + value + eol;
 
     out.append(ini);
     if (!ini.empty() && !endsWithLineEnding(ini))

@@ -15,7 +15,8 @@ std::optional<RawBytes> FindValue(const RawBytes &ini, const RawBytes &section, 
 // `ini` with `key` in `section` set to `value`. An existing key keeps its
 // line, its spelling and everything before the '='; a missing key is added at
 // the end of its section; a missing section is added at the end of the file.
-// New lines use the file's own line ending (CR LF for a file that has none).
+// A key added to an existing section ends as the line before it does; other
+// new lines use the file's own line ending (CR LF for a file that has none).
 // `value` is written as given: it reads back unchanged when it holds no line
 // break, has no blanks or matching quotes around it and is at most 2047 bytes.
 RawBytes SetValue(const RawBytes &ini, const RawBytes &section, const RawBytes &key, const RawBytes &value);

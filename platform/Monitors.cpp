@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -48,7 +49,14 @@ QRect TForm::MoveOntoActiveMonitor()
     if (!active || active == window_)
         return QRect();
     const QRect target = monitorOf(active->frameGeometry());
-    const QRect bounds(Left(), Top(), Width(), Height());
+    QRect bounds(Left(), Top(), Width(), Height());
+    // A window the window manager has not framed yet has no frame size of
+    // its own; it will get the frame the active window got.
+    if (!shownOnce_ && active->windowHandle()) {
+        const QMargins frame = active->windowHandle()->frameMargins();
+        bounds.setSize(QSize(ClientWidth() + frame.left() + frame.right(),
+                             ClientHeight() + frame.top() + frame.bottom()));
+    }
     const QRect current = monitorOf(bounds);
     if (target.isNull() || current.isNull() || target == current)
         return QRect();

@@ -8,10 +8,8 @@
 
 namespace {
 
-// The index of the first byte at or after `from` that needs a look: CR, LF,
-// and, when `highBytes` is set, every byte from 0x80 up (where lead bytes
-// are); `n` when there is none.
-size_t nextByteToLookAt(const unsigned char *s, size_t n, size_t from, bool highBytes)
+// The index of the first CR or LF at or after `from`, `n` when there is none.
+size_t nextCrOrLf(const unsigned char *s, size_t n, size_t from)
 {
     size_t i = from;
 #if defined(__SSE2__)
@@ -19,19 +17,30 @@ size_t nextByteToLookAt(const unsigned char *s, size_t n, size_t from, bool high
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= n; i += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (highBytes)
-            mask |= _mm_movemask_epi8(chunk);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
         if (mask != 0)
             return i + size_t(__builtin_ctz(unsigned(mask)));
     }
 #endif
     for (; i < n; ++i) {
-        const unsigned char byte = s[i];
-        if (byte == '\r' || byte == '\n' || (highBytes && byte >= 0x80))
+        if (s[i] == '\r' || s[i] == '\n')
             return i;
     }
     return n;
+}
+
+// True when the byte at `at` is the second byte of a double-byte character.
+// A byte that is no lead byte ends a character, so characters start right
+// after the last one before `at`; the lead bytes from there on pair up, and
+// the byte before `at` leads it when their number is odd. The walk back stops
+// at the previous CR or LF at the latest, so the bytes are still read about
+// once in all.
+bool followsLeadByte(const unsigned char *s, size_t at, const std::array<bool, 256> &lead)
+{
+    size_t leads = 0;
+    while (leads < at && lead[s[at - 1 - leads]])
+        ++leads;
+    return leads % 2 == 1;
 }
 
 } // namespace
@@ -40,10 +49,13 @@ RawBytes AdjustLineBreaks(const RawBytes &bytes, const TCodePage &codePage)
 {
     std::array<bool, 256> lead{};
     bool anyLead = false;
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
         lead[size_t(byte)] = codePage.IsLeadByte(static_cast<unsigned char>(byte));
         anyLead = anyLead || lead[size_t(byte)];
     }
+    // CR and LF are never lead bytes in a locale's charset; were one, the
+    // walk back could not stop at it.
+    lead['\r'] = lead['\n'] = false;
 
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
@@ -56,26 +68,21 @@ RawBytes AdjustLineBreaks(const RawBytes &bytes, const TCodePage &codePage)
     // its partner, so a file already in CR LF is copied in one piece.
     size_t runStart = 0;
     size_t i = 0;
-    while ((i = nextByteToLookAt(s, n, i, anyLead)) < n) {
-        const unsigned char byte = s[i];
-        if (byte == '\r') {
+    while ((i = nextCrOrLf(s, n, i)) < n) {
+        if (anyLead && followsLeadByte(s, i, lead)) {
+            ++i;
+        } else if (s[i] == '\r') {
             if (i + 1 < n && s[i + 1] == '\n') {
                 i += 2;
-                continue;
+            } else {
+                out.append(bytes, runStart, i + 1 - runStart);
+                out += '\n';
+                runStart = ++i;
             }
-            out.append(bytes, runStart, i + 1 - runStart);
-            out += '\n';
-            runStart = ++i;
-        } else if (byte == '\n') {
+        } else {
             out.append(bytes, runStart, i - runStart);
             out += "\r\n";
             runStart = ++i;
-        } else if (lead[byte]) {
-            // The byte after a lead byte is part of its character, even a
-            // CR or LF; a lead byte at the very end stands alone.
-            i = i + 2 < n ? i + 2 : n;
-        } else {
-            ++i;
         }
     }
     out.append(bytes, runStart, n - runStart);

@@ -36,7 +36,13 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes)
         return {std::move(text), system};
     if (system.kind() != TCodePage::Kind::ShiftJis) {
         const TCodePage shiftJis = TCodePage::ShiftJis();
-        if (shiftJis.Decode(AdjustLineBreaks(bytes, shiftJis), text))
+        // UTF-8 has no lead bytes. Its adjustment differs from Shift-JIS's
+        // only where a lead byte comes before CR or LF, and then both leave
+        // that lead byte before a CR or LF, which is not Shift-JIS; so where
+        // either decodes, both gave the same bytes, and the pass already made
+        // will do.
+        const bool sameAdjustment = system.kind() == TCodePage::Kind::Utf8;
+        if (shiftJis.Decode(sameAdjustment ? adjusted : AdjustLineBreaks(bytes, shiftJis), text))
             return {std::move(text), shiftJis};
     }
     return {system.DecodeKeepingBytes(adjusted), system};

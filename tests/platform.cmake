@@ -1,3 +1,5 @@
 # Tests of the platform choice and of the compiled-in icon.
 memobar_add_test(tst_platformchoice tst_platformchoice.cpp)
 memobar_add_test(tst_icon tst_icon.cpp ../resources/memobar.qrc)
+
+add_test(NAME install_tree COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install-check.sh ${PROJECT_BINARY_DIR})

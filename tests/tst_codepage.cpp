@@ -2,14 +2,16 @@
 // encoding, lead bytes and the choice of the locale's charset.
 #include "CodePage.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
-#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -73,7 +75,7 @@ private slots:
 
     void decodesShiftJis_data();
     void decodesShiftJis();
-    void shiftJisMatchesIcuForEveryPair();
+    void shiftJisAgreesWithIcu();
     void writesWhatWindowsWrites_data();
     void writesWhatWindowsWrites();
     void refusesWhatHasNoEncoding_data();
@@ -109,6 +111,7 @@ void TestCodePage::initTestCase()
     } wanted[] = {
         {"ja_JP.SJIS", "ja_JP", "SHIFT_JIS"},
         {"zh_CN.GBK", "zh_CN", "GBK"},
+        {"ja_JP.EUC-JP", "ja_JP", "EUC-JP"},
         {"en_US.ISO-8859-1", "en_US", "ISO-8859-1"},
     };
     for (const auto &locale : wanted) {
@@ -159,9 +162,10 @@ void TestCodePage::decodesShiftJis()
     QCOMPARE(qbytes(encoded), bytes);
 }
 
-// ICU's windows-31j is the Windows table too; every pair must decode alike,
-// and be valid exactly where ICU's is.
-void TestCodePage::shiftJisMatchesIcuForEveryPair()
+// ICU's windows-31j is the Windows table too. Every pair that it decodes and
+// writes back as itself must decode alike here; a pair that it writes as
+// other bytes, or does not decode, must not decode here.
+void TestCodePage::shiftJisAgreesWithIcu()
 {
     if (!QStringDecoder("windows-31j").isValid())
         QSKIP("This Qt has no ICU codec for windows-31j");
@@ -171,21 +175,22 @@ void TestCodePage::shiftJisMatchesIcuForEveryPair()
         if (!shiftJis.IsLeadByte(uchar(lead)))
             continue;
         for (int trail = 0; trail <= 0xFF; ++trail) {
-            const char pair[] = {char(lead), char(trail)};
-            QStringDecoder icu("windows-31j");
-            const QString expected = icu(QByteArray(pair, 2));
-            const bool icuValid = !icu.hasError() && expected.size() == 1;
+            const QByteArray pair = QByteArray(1, char(lead)) + char(trail);
+            QStringDecoder decoder("windows-31j");
+            const QString icuText = decoder(pair);
+            QStringEncoder encoder("windows-31j");
+            const bool icuRoundTrip = !decoder.hasError() && icuText.size() == 1 && QByteArray(encoder(icuText)) == pair;
+
             String decoded;
-            const bool ours = shiftJis.Decode(RawBytes(pair, 2), decoded);
-            QVERIFY2(ours == icuValid,
-                     qPrintable(QStringLiteral("%1%2").arg(lead, 2, 16).arg(trail, 2, 16, QLatin1Char('0'))));
+            const bool ours = shiftJis.Decode(raw(pair), decoded);
+            QVERIFY2(ours == icuRoundTrip, pair.toHex().constData());
             if (ours) {
-                QCOMPARE(decoded, expected);
+                QCOMPARE(decoded, icuText);
                 ++valid;
             }
         }
     }
-    QCOMPARE(valid, 9604);
+    QCOMPARE(valid, 9206);
 }
 
 void TestCodePage::writesWhatWindowsWrites_data()
@@ -283,43 +288,37 @@ void TestCodePage::holdsUndecodableBytes()
     QCOMPARE(qbytes(encoded), bytes);
 }
 
-// A pair that Windows decodes but writes as other bytes reads as its
-// character; held, it is written back as it was.
+// A pair that Windows decodes into a character that it writes as other bytes
+// is not taken for that character, which would be saved as those other
+// bytes: it is held, and written back as it was.
 void TestCodePage::holdsPairsWrittenOtherwise_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("held");
 
-    QTest::newRow("nec-selected-kanji") << b("\xed\x40") << u(u"纊") << b("\xfa\x5c");
-    QTest::newRow("nec-selected-roman") << b("\xee\xef") << u(u"ⅰ") << b("\xfa\x40");
-    QTest::newRow("nec-selected-fullwidth-not") << b("\xee\xf9") << u(u"￢") << b("\x81\xca");
-    QTest::newRow("ibm-fullwidth-not") << b("\xfa\x54") << u(u"￢") << b("\x81\xca");
-    QTest::newRow("ibm-roman-capital") << b("\xfa\x4a") << u(u"Ⅰ") << b("\x87\x54");
-    QTest::newRow("nec-row-13-nearly-equal") << b("\x87\x90") << u(u"≒") << b("\x81\xe0");
+    QTest::newRow("nec-selected-kanji") << b("\xed\x40") << u(u"\xdced@");        // 纊, written FA 5C
+    QTest::newRow("nec-selected-roman") << b("\xee\xef") << u(u"\xdcee\xdcef");  // ⅰ, written FA 40
+    QTest::newRow("nec-selected-fullwidth-not") << b("\xee\xf9") << u(u"\xdcee\xdcf9"); // ￢, written 81 CA
+    QTest::newRow("ibm-fullwidth-not") << b("\xfa\x54") << u(u"\xdcfaT");          // ￢, written 81 CA
+    QTest::newRow("ibm-roman-capital") << b("\xfa\x4a") << u(u"\xdcfaJ");          // Ⅰ, written 87 54
+    QTest::newRow("nec-row-13-nearly-equal") << b("\x87\x90") << u(u"\xdc87\xdc90"); // ≒, written 81 E0
 }
 
 void TestCodePage::holdsPairsWrittenOtherwise()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    QFETCH(QByteArray, written);
+    QFETCH(QString, held);
     const TCodePage shiftJis = TCodePage::ShiftJis();
 
     String decoded;
-    QVERIFY(shiftJis.Decode(raw(bytes), decoded));
-    QCOMPARE(decoded, text);
-    RawBytes encoded;
-    QVERIFY(shiftJis.Encode(decoded, encoded));
-    QCOMPARE(qbytes(encoded), written);
+    QVERIFY(!shiftJis.Decode(raw(bytes), decoded));
 
     // Between two characters, so that the held pair must not pull its
     // neighbours out of step.
     const QByteArray framed = b("\x95\x5c") + bytes + b("\x8e\xa6");
     const String kept = shiftJis.DecodeKeepingBytes(raw(framed));
-    QCOMPARE(kept.size(), 4);
-    QCOMPARE(kept.front(), QChar(u'表'));
-    QCOMPARE(kept.back(), QChar(u'示'));
+    QCOMPARE(unitsText(kept), unitsText(u(u"表") + held + u(u"示")));
+    RawBytes encoded;
     QVERIFY(shiftJis.Encode(kept, encoded));
     QCOMPARE(qbytes(encoded), framed);
 }
@@ -402,8 +401,9 @@ void TestCodePage::keepsEveryByte()
         QVERIFY2(page.Encode(kept, encoded), bytes.toHex(' ').constData());
         QVERIFY2(qbytes(encoded) == bytes, bytes.toHex(' ').constData());
 
+        // What decodes at all decodes alike, and so is written back whole.
         String decoded;
-        if (page.Decode(raw(bytes), decoded) && page.kind() == TCodePage::Kind::Utf8)
+        if (page.Decode(raw(bytes), decoded))
             QCOMPARE(decoded, kept);
     }
 }
@@ -428,18 +428,27 @@ void TestCodePage::systemFollowsLocale_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("invalid");
+    // A character that the charset has no encoding for.
+    QTest::addColumn<QString>("refused");
     QTest::addColumn<int>("leadByte");
 
     const int utf8 = int(TCodePage::Kind::Utf8);
-    QTest::newRow("C") << "C" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << 0;
-    QTest::newRow("POSIX") << "POSIX" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << 0;
-    QTest::newRow("C.UTF-8") << "C.UTF-8" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << 0;
+    const int other = int(TCodePage::Kind::Other);
+    QTest::newRow("C") << "C" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << u(u"\xd800")
+                       << 0;
+    QTest::newRow("POSIX") << "POSIX" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff")
+                           << u(u"\xd800") << 0;
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff")
+                             << u(u"\xd800") << 0;
     QTest::newRow("ja_JP.SJIS") << "ja_JP.SJIS" << int(TCodePage::Kind::ShiftJis) << b("CP932") << b("\x95\x5c")
-                                << u(u"表") << b("\x82\n") << 0x95;
-    QTest::newRow("zh_CN.GBK") << "zh_CN.GBK" << int(TCodePage::Kind::Other) << b("GBK") << b("\xb1\xed")
-                               << u(u"表") << b("\x81\n\xb1\xed") << 0x81;
-    QTest::newRow("en_US.ISO-8859-1") << "en_US.ISO-8859-1" << int(TCodePage::Kind::Other) << b("ISO-8859-1")
-                                      << b("caf\xe9") << u(u"café") << QByteArray() << 0;
+                                << u(u"表") << b("\x82\n") << u(u"😀") << 0x95;
+    QTest::newRow("zh_CN.GBK") << "zh_CN.GBK" << other << b("GBK") << b("\xb1\xed") << u(u"表")
+                               << b("\x81\n\xb1\xed") << u(u"😀") << 0x81;
+    // iconv writes U+00A5 in EUC-JP as 0x5C, which reads back as a backslash.
+    QTest::newRow("ja_JP.EUC-JP") << "ja_JP.EUC-JP" << other << b("EUC-JP") << b("\xc9\xbd") << u(u"表")
+                                  << b("\x8e\n\xc9\xbd") << u(u"¥") << 0xC9;
+    QTest::newRow("en_US.ISO-8859-1") << "en_US.ISO-8859-1" << other << b("ISO-8859-1") << b("caf\xe9")
+                                      << u(u"café") << QByteArray() << u(u"表") << 0;
 }
 
 void TestCodePage::systemFollowsLocale()
@@ -450,6 +459,7 @@ void TestCodePage::systemFollowsLocale()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QByteArray, invalid);
+    QFETCH(QString, refused);
     QFETCH(int, leadByte);
 
     LocaleRestorer restorer;
@@ -470,7 +480,7 @@ void TestCodePage::systemFollowsLocale()
     RawBytes encoded;
     QVERIFY(system.Encode(text, encoded));
     QCOMPARE(qbytes(encoded), bytes);
-    QVERIFY(!system.Encode(u(u"😀"), encoded) || system.kind() == TCodePage::Kind::Utf8);
+    QVERIFY(!system.Encode(text + refused, encoded));
 
     if (!invalid.isEmpty()) {
         QVERIFY(!system.Decode(raw(invalid), decoded));

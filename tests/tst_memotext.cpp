@@ -2,9 +2,13 @@
 // that saving it again loses no byte and no typed character.
 #include "MemoText.h"
 
+#include "LineBreaks.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <clocale>
+#include <string>
 
 namespace {
 
@@ -55,6 +59,7 @@ private slots:
     void savesLineBreaksAsCrLf();
     void fallsBackToUtf8ForTypedText_data();
     void fallsBackToUtf8ForTypedText();
+    void readsAsEachCodePageAdjustsItsBytes();
 };
 
 void TestMemoText::initTestCase()
@@ -85,6 +90,10 @@ void TestMemoText::readsAndWritesBack_data()
         QTest::addRow("%s valid-in-neither", locale)
             << locale << b("\xff\xfe abc \x80\r\n\xe8\xa1\xa8") << u(u"\xdcff\xdcfe abc \xdc80\r\n表") << b("UTF-8");
         QTest::addRow("%s nul-bytes", locale) << locale << b("a\0b\r\n\0") << u(u"a\0b\r\n\0") << b("UTF-8");
+        // A pair that Windows never writes (NEC's code for 纊) makes the file
+        // not Shift-JIS either, so that its bytes are kept.
+        QTest::addRow("%s shift-jis-with-nec-selected-pair", locale)
+            << locale << b("\x95\x5c\xed\x40") << u(u"\xdc95\\\xdced@") << b("UTF-8");
         // Shift-JIS with one bad byte is not Shift-JIS: held as UTF-8.
         QTest::addRow("%s shift-jis-with-bad-byte", locale)
             << locale << b("\x95\x5c\x85\x40") << u(u"\xdc95\\\xdc85@") << b("UTF-8");
@@ -168,6 +177,36 @@ void TestMemoText::fallsBackToUtf8ForTypedText()
     const MemoContent again = DecodeMemoBytes(saved);
     QCOMPARE(again.text, reread);
     QVERIFY(again.codePage == TCodePage::Utf8());
+}
+
+// Reading a file as Shift-JIS in a UTF-8 locale reuses the bytes adjusted
+// under UTF-8's rule; the result must be that of adjusting them under
+// Shift-JIS's own lead-byte rule.
+void TestMemoText::readsAsEachCodePageAdjustsItsBytes()
+{
+    const QList<QByteArray> pieces = {b("\r"), b("\n"), b("\r\n"), b("\x95\x5c"), b("\x81\x81"), b("\x83\x74"),
+                                      b("\x82"), b("\xb1"), b("a"), b("\xe8\xa1\xa8")};
+    const TCodePage shiftJis = TCodePage::ShiftJis();
+    const TCodePage utf8 = TCodePage::Utf8();
+    QRandomGenerator random(2001);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        for (int count = int(random.bounded(12)); count > 0; --count)
+            bytes += pieces.at(int(random.bounded(pieces.size())));
+        const RawBytes raw = bytes.toStdString();
+
+        String expected;
+        TCodePage expectedCodePage = utf8;
+        if (!utf8.Decode(AdjustLineBreaks(raw, utf8), expected)) {
+            expectedCodePage = shiftJis;
+            if (!shiftJis.Decode(AdjustLineBreaks(raw, shiftJis), expected)) {
+                expectedCodePage = utf8;
+                expected = utf8.DecodeKeepingBytes(AdjustLineBreaks(raw, utf8));
+            }
+        }
+        const MemoContent content = DecodeMemoBytes(raw);
+        QVERIFY2(content.text == expected && content.codePage == expectedCodePage, bytes.toHex(' ').constData());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMemoText)

@@ -11,7 +11,7 @@ import os
 import shutil
 import subprocess
 
-from x11session import Failure, stop_process, wait_for
+from x11session import Failure, die_with_parent, stop_process, wait_for
 
 MAIN_TITLE = "メモ"
 APPLICATION_TITLE = "memobar"
@@ -22,9 +22,6 @@ APPLICATION_TITLE = "memobar"
 BUTTON_LEFTS = (0, 104, 208, 312, 416)
 BUTTON_WIDTH = 105
 DESIGN_CLIENT_WIDTH = 525
-
-SECTIONS = {0: "Form", 1: "Form2", 2: "Form3", 3: "Form4", 4: "Form5", 5: "Form6"}
-
 
 def parse_ini(data):
     """{section: {key: value}} of an INI text; later keys win."""
@@ -108,12 +105,12 @@ class Memobar:
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
         self.process = subprocess.Popen(
             [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
-            stdout=open(self.log_path, "wb"), stderr=subprocess.STDOUT)
+            stdout=open(self.log_path, "wb"), stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         self.main = None
         return self
 
     def stop(self):
-        stop_process(self.process, "memobar")
+        stop_process(self.process)
 
     def log_tail(self, lines=40):
         try:
@@ -180,7 +177,7 @@ class Memobar:
                 if w not in before and self.is_memo_window(w) and self.session.has_focus(w):
                     return w
             return None
-        return wait_for(shown, f"the memo window of button {slot} to be shown with the focus "
+        return wait_for(shown, lambda: f"the memo window of button {slot} to be shown with the focus "
                         f"(mapped now: {self.describe_viewable()})")
 
     def close_window(self, window):

@@ -12,6 +12,8 @@ exits non-zero when any failed. Run with --list for the case names.
 
 import contextlib
 import os
+import shutil
+import signal
 import sys
 import time
 import traceback
@@ -40,8 +42,9 @@ def running(binary, screen="1600x900x24", memos=None, settings=None, characters=
     """An X session with a fresh memobar copy, set up but not started.
 
     `memos` maps slots to the bytes of memo files to create before the run;
-    slots left out have no file. On a failure the program's and the window
-    manager's output are printed before everything is cleaned up."""
+    slots left out have no file. A failure's report gets the mapped windows
+    and the program's and the window manager's output, read before
+    everything is cleaned up."""
     with X11Session(screen) as session:
         app = Memobar(session, binary)
         try:
@@ -75,6 +78,36 @@ def outer(session, window):
     return session.outer_geometry(window)
 
 
+def wait_for_outer(session, window, expected, what):
+    """The window's outer bounds once they are `expected`: a Geometry, an
+    (x, y) position, or a function of the bounds that gives either.
+
+    A window may be mapped a moment before the program has fitted it to the
+    frame that the window manager put round it; the bounds that count are
+    the ones it settles at."""
+    seen = []
+
+    def wanted(g):
+        value = expected(g) if callable(expected) else expected
+        return tuple(value)
+
+    def settled():
+        g = session.outer_geometry(window)
+        seen.append(g)
+        return g if tuple(g)[:len(wanted(g))] == wanted(g) else None
+    try:
+        return wait_for(settled, what, timeout=10)
+    except Failure:
+        last = seen[-1] if seen else None
+        message = f"{what}: expected {wanted(last) if last else expected!r}, got {last!r}"
+        if last:
+            left, right, top, bottom = session.frame_extents(window)
+            want = wanted(last)
+            if (last.x - want[0], last.y - want[1]) == (-left, -top):
+                message += " (off by the frame: the client window, not the frame, went to the stored position)"
+        raise Failure(message) from None
+
+
 def wait_until_moved(session, window, old, what):
     """The window's outer geometry once its top-left corner has left `old`."""
     def moved():
@@ -100,7 +133,7 @@ def case_first_run(binary):
                     if "_NET_WM_WINDOW_TYPE_DIALOG" in types and s.has_focus(w):
                         return w
                 return None
-            box = wait_for(message_box, f"missing-file message {n} of 5 "
+            box = wait_for(message_box, lambda: f"missing-file message {n} of 5 with the focus "
                            f"(mapped now: {app.describe_viewable()})")
             check(box not in seen, f"message {n} is window {box:#x} again")
             check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
@@ -119,9 +152,8 @@ def case_first_run(binary):
                     "mapped windows after the fifth message (no sixth message, no memo window)")
         check_equal(sorted(os.listdir(app.work_dir)), [], "files in the working directory after start-up")
         check(app.settings() is None, "a settings file exists before any window was closed")
-        main_outer = outer(s, main)
-        check_equal((main_outer.x, main_outer.y), MAIN_DESIGNED_POSITION,
-                    "the main window's frame position without a settings file")
+        main_outer = wait_for_outer(s, main, MAIN_DESIGNED_POSITION,
+                                    "the main window's frame position without a settings file")
 
         app.quit()
         check_equal(sorted(os.listdir(app.work_dir)), [], "files in the working directory after exit "
@@ -222,9 +254,9 @@ def case_geometry(binary):
         # Run 2 puts both windows back where they were, frame included.
         app.start()
         main = app.wait_for_main()
-        check_equal(outer(s, main), main_outer, "the main window's outer bounds in run 2")
+        wait_for_outer(s, main, main_outer, "the main window's outer bounds in run 2")
         memo = app.click_button(1)
-        check_equal(outer(s, memo), memo_outer, "memo window 1's outer bounds in run 2")
+        wait_for_outer(s, memo, memo_outer, "memo window 1's outer bounds in run 2")
         app.close_window(memo)
         app.quit()
 
@@ -246,14 +278,14 @@ def case_placement(binary):
               f"Form3 asks for a position, so the window manager cannot place it:\n{hints}")
 
         form2 = app.click_button(1)
-        check_equal(outer(s, form2)[:2], stored["Form2"], "Form2's frame position")
+        wait_for_outer(s, form2, stored["Form2"], "Form2's frame position")
 
         # Only the first showing is left to the window manager: closed and
         # shown again, Form3 comes back where it was.
         app.close_window(form3)
         check_equal(app.stored_geometry("Form3"), tuple(placed), "[Form3] after closing Form3")
         form3 = app.click_button(2)
-        check_equal(outer(s, form3), placed, "Form3's outer bounds when shown again")
+        wait_for_outer(s, form3, placed, "Form3's outer bounds when shown again")
         app.close_window(form3)
         app.close_window(form2)
         app.quit()
@@ -286,11 +318,10 @@ def case_two_monitors(binary):
 
         app.start()
         main = app.wait_for_main()
-        check_equal(outer(s, main)[:2], (100, 100), "the main window's frame position (left monitor)")
+        wait_for_outer(s, main, (100, 100), "the main window's frame position (left monitor)")
         for slot, stored, expected in MONITOR_ROWS:
             memo = app.click_button(slot)
-            g = outer(s, memo)
-            check_equal((g.x, g.y), expected(g), f"frame position of memo window {slot} stored at {stored}")
+            wait_for_outer(s, memo, expected, f"frame position of memo window {slot} stored at {stored}")
             app.close_window(memo)
         app.quit()
 
@@ -343,6 +374,8 @@ def case_taskbar(binary):
         app.quit()
 
 
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "xdpyinfo", "xrandr", "xmodmap")
+
 CASES = {
     "first_run": case_first_run,
     "notes": case_notes,
@@ -361,6 +394,12 @@ def main(argv):
         print(f"usage: {argv[0]} MEMOBAR CASE... (cases: {', '.join(CASES)})", file=sys.stderr)
         return 2
     binary = os.path.abspath(argv[1])
+    # Stopped from outside (a timeout), the cases still clean up after themselves.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
+    missing = [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: missing X tools {', '.join(missing)}; `make test-deps` installs them")
+        return 1
     failed = 0
     for name in argv[2:]:
         began = time.monotonic()

@@ -27,7 +27,7 @@ class Failure(Exception):
     """A check that did not hold; the message says what was expected."""
 
 
-def _die_with_parent():
+def die_with_parent():
     # The servers must not outlive the test, also when CTest kills it on a
     # timeout: the kernel sends them SIGKILL when the driver process dies.
     PR_SET_PDEATHSIG = 1
@@ -38,8 +38,9 @@ def _die_with_parent():
 def wait_for(condition, what, timeout=DEFAULT_TIMEOUT):
     """Polls `condition` until it returns a true value and returns that value.
 
-    On the deadline it fails with `what` and the last value seen, so that the
-    report says what was waited for and what was there instead."""
+    On the deadline it fails with `what` (a text, or a function that gives
+    one then) and the last value seen, so that the report says what was
+    waited for and what was there instead."""
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -47,11 +48,13 @@ def wait_for(condition, what, timeout=DEFAULT_TIMEOUT):
         if last:
             return last
         if time.monotonic() > deadline:
+            if callable(what):
+                what = what()
             raise Failure(f"timed out after {timeout:.0f} s waiting for {what} (last seen: {last!r})")
         time.sleep(POLL_INTERVAL)
 
 
-def stop_process(process, name, grace=5.0):
+def stop_process(process, grace=5.0):
     """Ends a process that we started, politely first."""
     if process is None or process.poll() is not None:
         return
@@ -86,9 +89,8 @@ class X11Session:
     lock file are free, atomically, so that sessions started in parallel
     never share a display."""
 
-    def __init__(self, screen="1600x900x24", keep_dir=False):
+    def __init__(self, screen="1600x900x24"):
         self.screen = screen
-        self.keep_dir = keep_dir
         self.dir = None
         self.display = None
         self.xvfb = None
@@ -123,7 +125,7 @@ class X11Session:
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL,
             stdout=self._log("xvfb.log"), stderr=subprocess.STDOUT,
-            preexec_fn=_die_with_parent)
+            preexec_fn=die_with_parent)
         os.close(write_end)
         number = self._read_display_number(read_end)
         self.display = f":{number}"
@@ -144,7 +146,7 @@ class X11Session:
         self.openbox = subprocess.Popen(
             ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
             stdout=self._log("openbox.log"), stderr=subprocess.STDOUT,
-            preexec_fn=_die_with_parent)
+            preexec_fn=die_with_parent)
         wait_for(lambda: "Openbox" in self._output(["wmctrl", "-m"]), "openbox to manage the screen")
 
     def _read_display_number(self, fd):
@@ -165,9 +167,9 @@ class X11Session:
         return int(data.strip())
 
     def _stop(self):
-        stop_process(self.openbox, "openbox")
-        stop_process(self.xvfb, "Xvfb")
-        if self.dir and not self.keep_dir:
+        stop_process(self.openbox)
+        stop_process(self.xvfb)
+        if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
 
     def _log(self, name):
@@ -296,16 +298,25 @@ class X11Session:
         """The window's bounds with the frame included.
 
         Worked out twice, from the client's position and _NET_FRAME_EXTENTS
-        and from the frame window itself; the two must agree."""
-        client = self.client_geometry(window)
-        left, right, top, bottom = self.frame_extents(window)
-        from_extents = Geometry(client.x - left, client.y - top,
-                                client.width + left + right, client.height + top + bottom)
-        from_frame = self.client_geometry(self._frame_window(window))
-        if from_frame != from_extents:
-            raise Failure(f"window {window:#x}: frame window {from_frame!r} does not match "
-                          f"client {client!r} plus _NET_FRAME_EXTENTS {left, right, top, bottom}")
-        return from_frame
+        and from the frame window itself; the two must agree. They are read
+        one after the other, so a window that moves in between is read
+        again until it holds still."""
+        seen = []
+
+        def consistent():
+            client = self.client_geometry(window)
+            left, right, top, bottom = self.frame_extents(window)
+            from_extents = Geometry(client.x - left, client.y - top,
+                                    client.width + left + right, client.height + top + bottom)
+            from_frame = self.client_geometry(self._frame_window(window))
+            seen.append((from_frame, client, (left, right, top, bottom)))
+            return from_frame if from_frame == from_extents and self.client_geometry(window) == client else None
+        try:
+            return wait_for(consistent, f"window {window:#x} to hold still", timeout=5)
+        except Failure:
+            frame, client, extents = seen[-1]
+            raise Failure(f"window {window:#x}: frame window {frame!r} does not match "
+                          f"client {client!r} plus _NET_FRAME_EXTENTS {extents}") from None
 
     def windows_of_class(self, wm_class):
         result = self.run(["xdotool", "search", "--class", f"^{re.escape(wm_class)}$"], check=False)
@@ -326,11 +337,28 @@ class X11Session:
 
     # --- input and window manager requests ----------------------------------
 
+    def pointer(self):
+        out = self._output(["xdotool", "getmouselocation"])
+        found = re.search(r"x:(-?\d+) y:(-?\d+)", out)
+        return (int(found.group(1)), int(found.group(2))) if found else None
+
     def click(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"])
+        # Not mousemove --sync: that waits for a motion, and there is none
+        # when the pointer already is at the point.
+        self.run(["xdotool", "mousemove", str(x), str(y)])
+        wait_for(lambda: self.pointer() == (x, y), f"the pointer to reach {x},{y}")
+        self.run(["xdotool", "click", "1"])
 
     def type_text(self, text):
-        self.run(["xdotool", "type", "--delay", "20", "--", text])
+        """Types `text`; a line break is the Return key and a tab the Tab key,
+        which xdotool's type does not send for them."""
+        for piece in re.split(r"([\n\t])", text):
+            if piece == "\n":
+                self.key("Return")
+            elif piece == "\t":
+                self.key("Tab")
+            elif piece:
+                self.run(["xdotool", "type", "--delay", "20", "--", piece])
 
     def key(self, *keys):
         self.run(["xdotool", "key", "--delay", "20", *keys])

@@ -1,0 +1,61 @@
+// Loading and saving a memo file without losing a byte: whatever the bytes,
+// decoding them for the memo and encoding the memo's text again gives back
+// exactly the bytes with their line breaks made CR LF, in the code page the
+// decoding chose.
+#include "CodePage.h"
+#include "LineBreaks.h"
+#include "MemoText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void printHex(const char *label, const RawBytes &bytes)
+{
+    std::fprintf(stderr, "%s (%zu bytes):", label, bytes.size());
+    for (size_t i = 0; i < bytes.size() && i < 256; ++i)
+        std::fprintf(stderr, " %02x", unsigned(static_cast<unsigned char>(bytes[i])));
+    std::fprintf(stderr, "%s\n", bytes.size() > 256 ? " ..." : "");
+}
+
+void expectSame(const char *what, const RawBytes &input, const RawBytes &want, const RawBytes &got)
+{
+    if (got == want)
+        return;
+    std::fprintf(stderr, "%s\n", what);
+    printHex("input", input);
+    printHex("wanted", want);
+    printHex("got", got);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const RawBytes bytes(reinterpret_cast<const char *>(data), size);
+
+    // The load and save of the program, in the code page of the locale the
+    // fuzzer runs in (UTF-8 for C), with Shift-JIS as the first fallback.
+    const MemoContent content = DecodeMemoBytes(bytes);
+    TCodePage used = TCodePage::Utf8();
+    const RawBytes saved = EncodeMemoText(content.text, content.codePage, &used);
+    expectSame("a load and a save changed the bytes", bytes, AdjustLineBreaks(bytes, content.codePage), saved);
+    if (used != content.codePage) {
+        std::fprintf(stderr, "saved as %s, loaded as %s\n", used.Name().c_str(), content.codePage.Name().c_str());
+        std::abort();
+    }
+
+    // The same for a Shift-JIS locale's last resort, which holds the bytes
+    // that do not decode: the lead-byte rule of the line breaks and the
+    // held bytes have to agree.
+    const TCodePage shiftJis = TCodePage::ShiftJis();
+    const RawBytes adjusted = AdjustLineBreaks(bytes, shiftJis);
+    const RawBytes again = EncodeMemoText(shiftJis.DecodeKeepingBytes(adjusted), shiftJis, &used);
+    expectSame("Shift-JIS with held bytes changed the bytes", bytes, adjusted, again);
+    return 0;
+}
