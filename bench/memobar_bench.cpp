@@ -513,3 +513,47 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QDir::rootPath());
     return 0;
 }
+// TEMP pieces
+namespace {
+void BM_PieceRaw(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    OpenNote note(bytes);
+    for (auto _ : state) {
+        QString raw = editOf(note.memo)->document()->toRawText();
+        benchmark::DoNotOptimize(raw.constData());
+    }
+}
+void BM_PieceCrLf(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    OpenNote note(bytes);
+    for (auto _ : state) {
+        QString raw = editOf(note.memo)->textWithCrLf();
+        benchmark::DoNotOptimize(raw.constData());
+    }
+}
+void BM_PieceEncode(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    const String text = DecodeMemoBytes(bytes).text;
+    for (auto _ : state) {
+        RawBytes out = EncodeMemoText(text, TCodePage::Utf8());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_PieceWrite(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    for (auto _ : state) {
+        WriteWholeFileSafely(QStringLiteral("Memo1.txt"), bytes, nullptr);
+    }
+}
+}
+BENCHMARK(BM_PieceRaw)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceCrLf)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceEncode)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PieceWrite)->Arg(32)->Unit(benchmark::kMillisecond);

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cstring>
+
 #include <cerrno>
 #include <new>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,20 +125,89 @@ bool resolveTarget(const QByteArray &path, QByteArray &target, bool &exists, str
     }
 }
 
+constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporarySuffixLength = 6;
+
+// True when `entry` is a name that createTemporaryFile gives for `name`.
+bool isTemporaryNameFor(const char *entry, const QByteArray &name)
+{
+    const size_t length = std::strlen(entry);
+    const size_t prefix = size_t(name.size()) + 2;
+    if (length != prefix + TemporarySuffixLength || entry[0] != '.' || entry[prefix - 1] != '.'
+        || std::memcmp(entry + 1, name.constData(), size_t(name.size())) != 0)
+        return false;
+    for (size_t i = prefix; i < length; ++i) {
+        if (!std::strchr(TemporaryLetters, entry[i]))
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the new files that earlier saves of `name` in `folder` left behind
+// when the process was killed before it could put them in place or remove
+// them. A save holds a lock on its new file until it is done, so a file that
+// can be locked belongs to no running save; only the user's own files are
+// looked at. Done before each save, so that at most one such file per name
+// is ever left, and so that its space is free again for the save.
+void removeAbandonedTemporaryFiles(const QByteArray &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryNameFor(entry->d_name, name))
+            continue;
+        const QByteArray path = inFolder(folder, entry->d_name);
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened;
+        struct stat named;
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Removed only while it is still the file that was locked.
+        if (::lstat(path.constData(), &named) == 0 && sameFile(opened, named))
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
 // Creates a new file named ".<name>.XXXXXX" in `folder`, as mkstemp does, but
 // with `mode` given to open so that the umask and a default ACL of the
-// folder apply to it as they would to the file itself.
+// folder apply to it as they would to the file itself. The file is locked
+// for as long as the descriptor (or a duplicate of it) stays open, which
+// tells removeAbandonedTemporaryFiles that it is in use.
 int createTemporaryFile(const QByteArray &folder, const QByteArray &name, mode_t mode, QByteArray &tempPath)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray suffix(6, Qt::Uninitialized);
+        QByteArray suffix(TemporarySuffixLength, Qt::Uninitialized);
         for (char &c : suffix)
-            c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+            c = TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof TemporaryLetters - 1))];
         tempPath = inFolder(folder, '.' + name + '.' + suffix);
         const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // Where the file system has no locks, no clean-up can lock the file
+        // either, and so none removes it.
+        if (locked != 0)
             return fd;
+        // Another process's clean-up may have locked and removed the file in
+        // the moment before it was locked here; then it is made anew.
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) == 0 && ::lstat(tempPath.constData(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -180,6 +253,10 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
                             const struct stat &old, const RawBytes &bytes, int &error)
 {
     FileDescriptor fd(rawFd);
+    // The lock goes with the last descriptor of the file, so this one keeps
+    // the new file locked until it has taken the old one's place, after the
+    // other has been closed.
+    const FileDescriptor lock(::fcntl(rawFd, F_DUPFD_CLOEXEC, 0));
     if (exists) {
         // The owner first: changing it may clear set-user-ID bits that the
         // mode then puts back. Only the file's owner or root may give a
@@ -210,7 +287,7 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
 
 } // namespace
 
-ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason)
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size)
 {
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that opening a FIFO with no writer returns at once
@@ -229,6 +306,13 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason)
     if (!S_ISREG(info.st_mode)) {
         setReason(reason, errorForNonRegular(info.st_mode));
         return ReadStatus::Failed;
+    }
+    // Refused without a byte read: a file far larger than the memory left
+    // would otherwise be read until the memory runs out.
+    if (info.st_size > 0 && (unsigned long long)info.st_size > limit) {
+        if (size)
+            *size = (long long)info.st_size;
+        return ReadStatus::TooLarge;
     }
 
     RawBytes content;
@@ -252,6 +336,12 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason)
             if (got == 0)
                 break;
             used += size_t(got);
+            // The file grew while it was read.
+            if (used > limit) {
+                if (size)
+                    *size = (long long)used;
+                return ReadStatus::TooLarge;
+            }
         }
     } catch (const std::bad_alloc &) {
         // A file larger than the memory left is a file that cannot be read.
@@ -295,6 +385,7 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
     }
 
     const QByteArray folder = folderOf(target);
+    removeAbandonedTemporaryFiles(folder, nameOf(target));
     QByteArray tempPath;
     // An existing file's mode is set on the new file before any byte is
     // written; until then nobody else may read it.

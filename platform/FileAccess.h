@@ -4,12 +4,19 @@
 // directory at the moment of the call.
 #include "System.h"
 
-enum class ReadStatus { Ok, Missing, Failed };
+#include <cstddef>
+#include <cstdint>
+
+enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
 // a device), gives Failed with the system's reason. Never blocks on a FIFO.
-ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason);
+// A file of more than `limit` bytes gives TooLarge, with its size in `size`
+// when given, and is not read (or not further than `limit` when it grows
+// while it is read). `bytes` is changed only when the read succeeds.
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit = SIZE_MAX,
+                         long long *size = nullptr);
 
 enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 
@@ -21,6 +28,10 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // its permissions. A file the user may not write is refused (CreateFailed),
 // as is one that cannot be created; a short write (full disk) gives
 // WriteFailed. Nothing is left behind on failure.
+//
+// The new file is named ".<name>.XXXXXX" beside the file. A process killed
+// while it saves can leave it behind; the next save of the same file
+// removes it, so there is never more than one per file.
 WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason);
 
 // True when `path` names an existing file system entry that is not a directory.

@@ -7,11 +7,20 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextLayout>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr int MaxLineBytes = 4096;
+
+// Characters a line must end before the end of a cut-off paragraph for the
+// cut to be sure not to matter: shaping looks a few characters ahead.
+constexpr int UnseenContext = 16;
 
 // The displayed lines of `paragraph` (which holds no line break) in a text
 // widget like `edit` whose text area is `width` pixels wide. The lines are
@@ -41,14 +50,30 @@ QList<int> displayedLineLengths(const QString &paragraph, const MemoEdit *edit, 
     return lengths;
 }
 
-int lineBreakAt(const QString &text, int from, int limit)
+// The index of the first CR or LF at or after `from` in u[0..limit), or -1.
+qsizetype lineBreakAt(const char16_t *u, qsizetype from, qsizetype limit)
 {
-    const QChar *data = text.constData();
-    for (int i = from; i < limit; ++i) {
-        if (data[i] == QLatin1Char('\r') || data[i] == QLatin1Char('\n'))
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= limit; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask != 0)
+            return i + qsizetype(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    for (; i < limit; ++i) {
+        if (u[i] == u'\r' || u[i] == u'\n')
             return i;
     }
     return -1;
+}
+
+int lineBreakAt(const QString &text, int from, int limit)
+{
+    return int(lineBreakAt(reinterpret_cast<const char16_t *>(text.constData()), from, limit));
 }
 
 // `line` cut so that it takes at most MaxLineBytes bytes in `codePage`.
@@ -77,14 +102,17 @@ QString limitToLineBytes(QString line, const TCodePage &codePage)
 int TMemoLines::Count() const
 {
     const String text = memo_->Text();
-    if (text.isEmpty())
+    const auto *u = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    if (n == 0)
         return 0;
+    // Every LF ends a line, and so does every CR that no LF follows.
     int count = 1;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\n') || (text.at(i) == QLatin1Char('\r') && (i + 1 == text.size() || text.at(i + 1) != QLatin1Char('\n'))))
+    for (qsizetype i = lineBreakAt(u, 0, n); i >= 0; i = lineBreakAt(u, i + 1, n)) {
+        if (u[i] == u'\n' || i + 1 == n || u[i + 1] != u'\n')
             ++count;
     }
-    if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+    if (u[n - 1] == u'\n' || u[n - 1] == u'\r')
         --count;
     return count;
 }
@@ -149,7 +177,7 @@ TMemo::~TMemo()
 String TMemo::Text() const
 {
     if (textStale_) {
-        text_ = edit_->textWithCrLf();
+        edit_->textWithCrLf(text_);
         textStale_ = false;
     }
     return text_;
@@ -198,24 +226,38 @@ String TMemo::FirstDisplayedLine() const
 {
     // Only the start of the first paragraph is laid out: the first line never
     // reaches beyond it, and laying out a paragraph of many megabytes would
-    // cost time for nothing. The window is widened until the first line ends
-    // inside it.
-    const String text = filled_ && textStale_ ? edit_->document()->firstBlock().text() : text_;
-    int window = 1024;
-    for (;;) {
-        int limit = qMin<qsizetype>(window, text.size());
-        if (limit < text.size() && text.at(limit - 1).isHighSurrogate())
-            ++limit;
-        const int lineBreak = lineBreakAt(text, 0, limit);
-        const bool whole = lineBreak >= 0 || limit == text.size();
-        const int end = lineBreak >= 0 ? lineBreak : limit;
+    // cost time for nothing. The start taken is widened until the first line
+    // ends well inside it, so that the characters cut off could not have
+    // changed where it breaks.
+    const bool fromWidget = filled_ && textStale_;
+    const QTextBlock block = edit_->document()->firstBlock();
+    const qsizetype available = fromWidget ? qsizetype(block.length()) - 1 : text_.size();
+    for (qsizetype window = 256;; window *= 4) {
+        qsizetype limit = qMin(window, available);
+        String start;
+        if (fromWidget) {
+            // Only the characters wanted are copied out of the widget.
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + int(limit), QTextCursor::KeepAnchor);
+            start = cursor.selectedText();
+            if (limit < available && start.size() > 0 && start.back().isHighSurrogate()) {
+                cursor.setPosition(block.position() + int(++limit), QTextCursor::KeepAnchor);
+                start = cursor.selectedText();
+            }
+        } else {
+            if (limit < available && text_.at(limit - 1).isHighSurrogate())
+                ++limit;
+            start = text_.left(limit);
+        }
+        const int lineBreak = lineBreakAt(start, 0, int(start.size()));
+        const bool whole = lineBreak >= 0 || limit == available;
+        const int end = lineBreak >= 0 ? lineBreak : int(start.size());
         if (end == 0)
             return String();
-        const QString paragraph = text.left(end);
+        const QString paragraph = start.left(end);
         const int first = displayedLineLengths(paragraph, edit_, WrapWidth(), 1).first();
-        if (whole || first < end)
+        if (whole || first + UnseenContext < end)
             return limitToLineBytes(paragraph.left(first), codePage_);
-        window *= 4;
     }
 }
 

@@ -9,8 +9,9 @@ class MemoEdit : public QPlainTextEdit {
 public:
     MemoEdit(TMemo *memo, QWidget *parent);
 
-    // The widget's text with CR LF between paragraphs.
-    QString textWithCrLf() const;
+    // Puts the widget's text, with CR LF between paragraphs, into `text`,
+    // reusing its storage where it can.
+    void textWithCrLf(QString &text) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -26,13 +26,14 @@ void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
     const String name = fileNameOf(slot);
     RawBytes bytes;
     String reason;
-    const ReadStatus status = ReadWholeFile(name, bytes, &reason);
+    // No character takes more than four bytes, so a larger file cannot fit;
+    // it is refused before it is read, let alone decoded.
+    long long size = 0;
+    const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity), &size);
+    if (status == ReadStatus::TooLarge)
+        throw EMemoCapacityError(ExpandFileName(name), size, TMemo::Capacity);
     if (status != ReadStatus::Ok)
         throw EFOpenError(ExpandFileName(name), reason);
-    // No character takes more than four bytes, so a file this large cannot
-    // fit; refusing it before decoding saves decoding it for nothing.
-    if ((long long)bytes.size() > 4 * TMemo::Capacity)
-        throw EMemoCapacityError(ExpandFileName(name), (long long)bytes.size(), TMemo::Capacity);
     MemoContent content = DecodeMemoBytes(bytes);
     RawBytes().swap(bytes);
     if (content.text != memo->Text())

@@ -95,17 +95,20 @@ class Memobar:
 
     # --- the process -----------------------------------------------------------
 
-    def start(self):
+    def start(self, env=None):
+        """Starts the program; `env` adds to or replaces variables of the
+        session's environment for this run only."""
         if self.process is not None and self.process.poll() is None:
             raise Failure("memobar is already running")
         self.runs += 1
-        env = dict(self.session.env)
+        env = dict(self.session.env, **(env or {}))
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
-        self.process = subprocess.Popen(
-            [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
-            stdout=open(self.log_path, "wb"), stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(
+                [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         self.main = None
         return self
 

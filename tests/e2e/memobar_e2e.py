@@ -211,6 +211,35 @@ def case_notes(binary):
                     "sections written (the window still open at exit keeps no geometry)")
 
 
+def case_locale_encoding(binary):
+    """In a Japanese EUC-JP locale, notes are read and written in EUC-JP:
+    Japanese typed into a memo is saved as EUC-JP bytes, and an EUC-JP note
+    gives its window's title and is written back unchanged at exit."""
+    note = "買い物\r\n牛乳".encode("euc_jp")
+    notes = dict(EMPTY_NOTES)
+    notes[2] = note
+    with running(binary, memos=notes, characters="日本語") as (s, app):
+        # A locale of our own, so that the test needs no locale generated on
+        # the machine (only Debian's locale sources).
+        locales = os.path.join(s.dir, "locales")
+        os.mkdir(locales)
+        made = s.run(["localedef", "-i", "ja_JP", "-f", "EUC-JP", os.path.join(locales, "ja_JP.EUC-JP")],
+                     check=False)
+        check(os.path.isdir(os.path.join(locales, "ja_JP.EUC-JP")),
+              f"localedef could not make ja_JP.EUC-JP (is Debian's locales installed?): "
+              f"{made.stderr.decode('utf-8', 'replace').strip()}")
+        app.start(env={"LOCPATH": locales, "LC_ALL": "ja_JP.EUC-JP"})
+        app.wait_for_main()
+        typed = app.click_button(1)
+        s.type_text("日本語\nabc")
+        app.close_window(typed)
+        check_equal(app.read_memo(1), "日本語\r\nabc".encode("euc_jp"), "Memo1.txt typed in the EUC-JP locale")
+        loaded = app.click_button(2)
+        check_equal(app.title(loaded), "買い物", "title of the EUC-JP note's window")
+        app.quit()
+        check_equal(app.read_memo(2), note, "the EUC-JP note after the exit save")
+
+
 def case_geometry(binary):
     """Outer bounds, frame included, saved by one run and restored by the
     next; the memo windows' fit refuses every resize."""
@@ -374,11 +403,13 @@ def case_taskbar(binary):
         app.quit()
 
 
-REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "xdpyinfo", "xrandr", "xmodmap")
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "xdpyinfo", "xrandr", "xmodmap",
+                  "localedef")
 
 CASES = {
     "first_run": case_first_run,
     "notes": case_notes,
+    "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
     "placement": case_placement,
     "two_monitors": case_two_monitors,

@@ -13,6 +13,7 @@ xdotool, wmctrl, x11-utils and x11-xserver-utils.
 import ctypes
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -113,40 +114,40 @@ class X11Session:
 
     def _start(self):
         self.dir = tempfile.mkdtemp(prefix="memobar-e2e-")
+        home = os.path.join(self.dir, "home")
         runtime = os.path.join(self.dir, "runtime")
-        config = os.path.join(self.dir, "config")
+        os.mkdir(home)
         os.mkdir(runtime, 0o700)
-        os.mkdir(config)
         read_end, write_end = os.pipe()
         # -noreset: the server keeps its state (monitors set with xrandr, key
         # bindings) when its last client goes away between two steps.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-            stdout=self._log("xvfb.log"), stderr=subprocess.STDOUT,
-            preexec_fn=die_with_parent)
+        with self._log("xvfb.log") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                preexec_fn=die_with_parent)
         os.close(write_end)
         number = self._read_display_number(read_end)
         self.display = f":{number}"
         # A small, fixed environment: nothing of the desktop the tests are
-        # started from (session bus, Wayland, user settings) leaks in.
+        # started from (session bus, Wayland, the user's settings and
+        # window manager configuration) leaks in.
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": os.environ.get("HOME", self.dir),
+            "HOME": home,
             "DISPLAY": self.display,
             "XDG_RUNTIME_DIR": runtime,
-            "XDG_CONFIG_HOME": config,
             "LC_ALL": "C.UTF-8",
         }
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
         wait_for(lambda: self._succeeds(["xdpyinfo"]), f"the X server on {self.display}")
-        self.openbox = subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-            stdout=self._log("openbox.log"), stderr=subprocess.STDOUT,
-            preexec_fn=die_with_parent)
+        with self._log("openbox.log") as log:
+            self.openbox = subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         wait_for(lambda: "Openbox" in self._output(["wmctrl", "-m"]), "openbox to manage the screen")
 
     def _read_display_number(self, fd):
@@ -158,6 +159,8 @@ class X11Session:
                     raise Failure(f"Xvfb exited with {self.xvfb.returncode}: {self.log_tail('xvfb.log')}")
                 if time.monotonic() > deadline:
                     raise Failure("Xvfb did not report its display number")
+                if not select.select([fd], [], [], POLL_INTERVAL)[0]:
+                    continue
                 chunk = os.read(fd, 16)
                 if not chunk:
                     raise Failure(f"Xvfb closed its display pipe: {self.log_tail('xvfb.log')}")
@@ -186,8 +189,11 @@ class X11Session:
     # --- running the X tools -----------------------------------------------
 
     def run(self, args, check=True):
-        result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=DEFAULT_TIMEOUT)
+        try:
+            result = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=DEFAULT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(args)} did not finish within {DEFAULT_TIMEOUT:.0f} s") from None
         if check and result.returncode != 0:
             raise Failure(f"{' '.join(args)} failed with {result.returncode}: "
                           f"{result.stderr.decode('utf-8', 'replace').strip()}")
@@ -266,7 +272,7 @@ class X11Session:
 
     def client_geometry(self, window):
         info = self.window_info(window)
-        if not info:
+        if not info or "Border width" not in info:
             raise Failure(f"window {window:#x} does not exist")
         bw = int(info["Border width"])
         return Geometry(int(info["Absolute upper-left X"]) - bw, int(info["Absolute upper-left Y"]) - bw,

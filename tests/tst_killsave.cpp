@@ -1,0 +1,243 @@
+// The real program killed (SIGKILL) at random moments while it saves notes
+// of several megabytes. Each round writes a new version of every note with
+// LF-only line breaks, starts the program, ends the session so that the
+// exit save rewrites the notes with CR LF, and kills the program at a random
+// moment of that save. Every note must then hold the round's version, either
+// as written (not saved yet) or as saved, whole; never a mix, a cut or an
+// empty file.
+//
+// A killed save may leave its new file, ".MemoN.txt.XXXXXX", behind. The
+// next save of the same note removes it, so there is never more than one per
+// note, and an exit save that is not killed leaves none at all.
+//
+// MEMOBAR_KILL_SEED sets the seed, to repeat a run; each run prints it.
+#include "FileAccess.h"
+#include "ProgramProcess.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Rounds = 30;
+constexpr int Deadline = 120000;
+
+// One version of one note: lines of varying length, each naming its round,
+// its note and its number, so that a file cut short, shifted or made of two
+// versions does not compare equal. Between 2 and 4 MiB.
+QByteArray noteVersion(QRandomGenerator &random, int round, int slot)
+{
+    static const QByteArray letters = [] {
+        QByteArray pool(4096, Qt::Uninitialized);
+        QRandomGenerator lettersRandom(1);
+        for (char &c : pool)
+            c = char('a' + lettersRandom.bounded(26));
+        return pool;
+    }();
+    const int size = 2 * 1024 * 1024 + random.bounded(2 * 1024 * 1024);
+    const QByteArray label = "round " + QByteArray::number(round) + " note " + QByteArray::number(slot) + " line ";
+    QByteArray bytes;
+    bytes.reserve(size + 256);
+    for (int line = 0; bytes.size() < size; ++line) {
+        const int length = random.bounded(120);
+        bytes += label;
+        bytes += QByteArray::number(line);
+        bytes += ": ";
+        bytes.append(letters.constData() + random.bounded(letters.size() - length), length);
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+QByteArray withCrLf(QByteArray bytes)
+{
+    return bytes.replace("\n", "\r\n");
+}
+
+// The new files of saves, by the name of the file they were to replace.
+QMap<QString, int> temporaryFilesIn(const QString &folder, QStringList *strays)
+{
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    QMap<QString, int> count;
+    for (const QString &entry : ProgramProcess::entriesOf(folder)) {
+        const QRegularExpressionMatch match = temporary.match(entry);
+        if (match.hasMatch())
+            ++count[match.captured(1)];
+        else if (entry.startsWith(QLatin1Char('.')) && strays)
+            *strays << entry;
+    }
+    return count;
+}
+
+void sleepMicroseconds(qint64 microseconds)
+{
+    timespec pause{time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+} // namespace
+
+class TestKillSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyNoteIsOneVersionWholeAfterEachKill();
+    void saveRemovesOnlyAbandonedNewFiles();
+};
+
+void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("MEMOBAR_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("MEMOBAR_KILL_SEED"))
+                             : quint32(QDateTime::currentMSecsSinceEpoch());
+    qInfo("MEMOBAR_KILL_SEED=%u", seed);
+    QRandomGenerator random(seed);
+
+    ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    const QStringList notes = [] {
+        QStringList names;
+        for (int slot = 1; slot <= 5; ++slot)
+            names << ProgramProcess::noteName(slot);
+        return names;
+    }();
+
+    QByteArray written[6];
+    auto writeRound = [&](int round) {
+        for (int slot = 1; slot <= 5; ++slot) {
+            written[slot] = noteVersion(random, round, slot);
+            writeFileBytes(program.notePath(notes[slot - 1]), written[slot]);
+        }
+    };
+    auto startAndEndSession = [&] {
+        QVERIFY2(program.start(), qPrintable(program.errorString()));
+        QVERIFY2(program.waitUntilRead(notes.last(), Deadline), "the program did not read its notes");
+        program.sendSignal(SIGTERM);
+    };
+
+    // Round 0 runs to the end: it shows how long an exit save takes here,
+    // the span in which the kills are then placed, and writes the settings
+    // file that every later round rewrites with the same values.
+    writeRound(0);
+    QElapsedTimer timer;
+    startAndEndSession();
+    timer.start();
+    QVERIFY2(program.waitForExit(Deadline), "the program did not end");
+    const qint64 saveMicroseconds = timer.nsecsElapsed() / 1000;
+    QCOMPARE(program.exitCode(), 0);
+    for (int slot = 1; slot <= 5; ++slot)
+        QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
+    const QByteArray settings = readFileBytes(program.settingsPath());
+    QVERIFY(settings.startsWith("[Form]\r\n"));
+
+    int interrupted = 0;
+    for (int round = 1; round <= Rounds; ++round) {
+        writeRound(round);
+        startAndEndSession();
+        if (QTest::currentTestFailed())
+            return;
+        // The kill comes at any moment from the signal to a little after the
+        // time a whole save took in round 0.
+        sleepMicroseconds(random.bounded(saveMicroseconds + saveMicroseconds / 10 + 1));
+        program.sendSignal(SIGKILL);
+        QVERIFY2(program.waitForExit(Deadline), "the program did not end");
+        const bool killed = !program.exitedNormally();
+
+        int saved = 0;
+        for (int slot = 1; slot <= 5; ++slot) {
+            const QByteArray onDisk = readFileBytes(program.notePath(notes[slot - 1]));
+            const bool asWritten = onDisk == written[slot];
+            const bool asSaved = onDisk == withCrLf(written[slot]);
+            QVERIFY2(asWritten || asSaved,
+                     qPrintable(QStringLiteral("round %1: %2 holds %3 bytes, neither version (seed %4)")
+                                    .arg(round)
+                                    .arg(notes[slot - 1])
+                                    .arg(onDisk.size())
+                                    .arg(seed)));
+            saved += asSaved;
+        }
+        const QByteArray settingsNow = readFileBytes(program.settingsPath());
+        QVERIFY2(settingsNow == settings, qPrintable(QStringLiteral("round %1: the settings file changed").arg(round)));
+
+        QStringList strays;
+        const QMap<QString, int> leftNotes = temporaryFilesIn(program.notesFolder(), &strays);
+        const QMap<QString, int> leftSettings = temporaryFilesIn(program.binFolder(), &strays);
+        QCOMPARE(strays, QStringList());
+        for (auto left = leftNotes.begin(); left != leftNotes.end(); ++left) {
+            QVERIFY2(notes.contains(left.key()), qPrintable(left.key()));
+            QVERIFY2(left.value() == 1, qPrintable(QStringLiteral("round %1: %2 new files of %3 piled up")
+                                                      .arg(round)
+                                                      .arg(left.value())
+                                                      .arg(left.key())));
+        }
+        QVERIFY(leftSettings.isEmpty() || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1));
+        if (killed && (saved < 5 || !leftNotes.isEmpty() || !leftSettings.isEmpty()))
+            ++interrupted;
+    }
+    qInfo("%d of %d kills came in the middle of the save", interrupted, Rounds);
+    // Without any, the test showed nothing.
+    QVERIFY(interrupted > 0);
+
+    // An exit save that runs to the end saves every note and removes what
+    // the killed saves left behind.
+    startAndEndSession();
+    QVERIFY2(program.waitForExit(Deadline), "the program did not end");
+    QCOMPARE(program.exitCode(), 0);
+    for (int slot = 1; slot <= 5; ++slot)
+        QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
+    QCOMPARE(ProgramProcess::entriesOf(program.notesFolder()), notes);
+    QCOMPARE(ProgramProcess::entriesOf(program.binFolder()),
+             (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
+    QCOMPARE(readFileBytes(program.settingsPath()), settings);
+}
+
+// A save removes what a killed save of the same file left, and nothing
+// else: not the new file of a save that is still running (it holds a lock
+// on it), not a link, and not files that only look alike.
+void TestKillSave::saveRemovesOnlyAbandonedNewFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString file = dir.filePath(QStringLiteral("Memo1.txt"));
+    writeFileBytes(file, "old");
+    const QStringList abandoned = {QStringLiteral(".Memo1.txt.AbC123"), QStringLiteral(".Memo1.txt.zzzzzz")};
+    const QStringList lookalikes = {QStringLiteral(".Memo1.txt.abc"), QStringLiteral(".Memo1.txt.ABCDEFG"),
+                                    QStringLiteral(".Memo1.txt.AB-123"), QStringLiteral(".Memo10.txt.ABC123"),
+                                    QStringLiteral(".Memo2.txt.ABC123"), QStringLiteral("Memo1.txt.ABC123"),
+                                    QStringLiteral(".Memo1.txtxABC123")};
+    for (const QString &name : abandoned + lookalikes)
+        writeFileBytes(dir.filePath(name), "left");
+    const QString running = QStringLiteral(".Memo1.txt.Runnin");
+    writeFileBytes(dir.filePath(running), "being written");
+    const int held = ::open(QFile::encodeName(dir.filePath(running)).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const QString link = QStringLiteral(".Memo1.txt.Linked");
+    QCOMPARE(::symlink("Memo1.txt", QFile::encodeName(dir.filePath(link)).constData()), 0);
+
+    String reason;
+    QCOMPARE(WriteWholeFileSafely(file, "new", &reason), WriteStatus::Ok);
+    ::close(held);
+    QStringList expected = lookalikes + QStringList{QStringLiteral("Memo1.txt"), running, link};
+    expected.sort();
+    QStringList entries = ProgramProcess::entriesOf(dir.path());
+    entries.sort();
+    QCOMPARE(entries, expected);
+    QCOMPARE(readFileBytes(file), QByteArray("new"));
+    QCOMPARE(readFileBytes(dir.filePath(running)), QByteArray("being written"));
+}
+
+QTEST_GUILESS_MAIN(TestKillSave)
+#include "tst_killsave.moc"
