@@ -6,6 +6,7 @@
 #include "StdCtrls.h"
 #include "X11Window.h"
 
+#include <QGuiApplication>
 #include <QRect>
 #include <QWindow>
 
@@ -232,6 +233,13 @@ void TForm::ApplyPendingOuterSize()
     if (!outerSizeRequested_ || !shownOnce_)
         return;
     const QMargins frame = frameOf(window_, design_.BorderStyle);
+    // On X11 the window manager frames a window a moment after it is mapped.
+    // A size worked out before then leaves the frame out, and a resize that
+    // reaches the window manager while it takes the window over can move the
+    // window by the frame's size. The size waits for the frame: the window
+    // moves when it is framed, and its move event brings it here again.
+    if (frame.isNull() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        return;
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     if (frameWidth == appliedFrameWidth_ && frameHeight == appliedFrameHeight_)
