@@ -2,13 +2,41 @@
 
 #include "Application.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// A message box that appears centred on the screen, whatever window is
+// active: the toolkit would place it over the active window instead.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox(Icon icon, const QString &text)
+        : QMessageBox(icon, Application->Title(), text, QMessageBox::Ok)
+    {
+        setTextFormat(Qt::PlainText);
+        setEscapeButton(QMessageBox::Ok);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);  // settles the box's size
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            const QSize outer = size().grownBy(frame);
+            move(screen->geometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+        }
+    }
+};
+
+} // namespace
 
 void ShowMessage(const String &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, Application->Title(), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setEscapeButton(QMessageBox::Ok);
+    CentredMessageBox box(QMessageBox::NoIcon, text);
     box.exec();
 }
 
@@ -21,8 +49,6 @@ String ErrorBoxText(const String &message)
 
 void ShowErrorBox(const String &message)
 {
-    QMessageBox box(QMessageBox::Critical, Application->Title(), ErrorBoxText(message), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.setEscapeButton(QMessageBox::Ok);
+    CentredMessageBox box(QMessageBox::Critical, ErrorBoxText(message));
     box.exec();
 }
