@@ -1,5 +1,6 @@
 // The code pages: strict decoding, decoding that holds undecodable bytes,
 // encoding, lead bytes and the choice of the locale's charset.
+#include "ByteLiterals.h"
 #include "CodePage.h"
 
 #include <QFileInfo>
@@ -14,29 +15,6 @@
 #include <string>
 
 namespace {
-
-// Literals with their embedded NULs, as bytes and as UTF-16 units.
-template <size_t N>
-QByteArray b(const char (&s)[N])
-{
-    return QByteArray(s, N - 1);
-}
-
-template <size_t N>
-QString u(const char16_t (&s)[N])
-{
-    return QString(reinterpret_cast<const QChar *>(s), N - 1);
-}
-
-RawBytes raw(const QByteArray &bytes)
-{
-    return bytes.toStdString();
-}
-
-QByteArray qbytes(const RawBytes &bytes)
-{
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
 
 QString unitsText(const QString &text)
 {

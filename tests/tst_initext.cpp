@@ -1,5 +1,6 @@
 // Finding and setting values in INI bytes: what a read returns, and that a
 // write changes the value's bytes and nothing else.
+#include "ByteLiterals.h"
 #include "IniText.h"
 
 #include <QByteArray>
@@ -8,16 +9,6 @@
 #include <QTest>
 
 namespace {
-
-RawBytes raw(const QByteArray &bytes)
-{
-    return bytes.toStdString();
-}
-
-QByteArray qbytes(const RawBytes &bytes)
-{
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
 
 bool sameName(const RawBytes &a, const RawBytes &b)
 {

@@ -1,17 +1,12 @@
 // The line-break rule on memo-file bytes: every break becomes CR LF, and the
 // byte after a lead byte is never taken for a break.
+#include "ByteLiterals.h"
 #include "LineBreaks.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 namespace {
-
-template <size_t N>
-QByteArray b(const char (&s)[N])
-{
-    return QByteArray(s, N - 1);
-}
 
 TCodePage codePageNamed(const QString &name)
 {

@@ -1,5 +1,6 @@
 // Memo-file bytes to memo text and back: the code page a file is read in, and
 // that saving it again loses no byte and no typed character.
+#include "ByteLiterals.h"
 #include "MemoText.h"
 
 #include "LineBreaks.h"
@@ -11,23 +12,6 @@
 #include <string>
 
 namespace {
-
-template <size_t N>
-QByteArray b(const char (&s)[N])
-{
-    return QByteArray(s, N - 1);
-}
-
-template <size_t N>
-QString u(const char16_t (&s)[N])
-{
-    return QString(reinterpret_cast<const QChar *>(s), N - 1);
-}
-
-QByteArray qbytes(const RawBytes &bytes)
-{
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
 
 // A note written on Japanese Windows: katakana, a kanji whose second byte is
 // a backslash, NEC's circled one, half-width kana and a path.
