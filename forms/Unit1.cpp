@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Application.h"
 #include "GeometryStore.h"
 #include "Memo.h"
 #include "MemoFile.h"
@@ -48,6 +49,7 @@ TForm1::TForm1()
     OnCreate = [this](TObject *Sender) { FormCreate(Sender); };
     OnShow = [this](TObject *Sender) { FormShow(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
+    OnEndSession = [this](TObject *Sender) { FormEndSession(Sender); };
 
     // While a caption is empty, assistive technology names the button after
     // its memo window.
@@ -127,14 +129,29 @@ void TForm1::FormShow(TObject *)
     }
 }
 
+void TForm1::SaveNoteOfSlot(int number)
+{
+    // A note that holds text is saved, also when its window is still open;
+    // an empty note leaves its file as it was.
+    TMemoForm *memoForm = MemoFormOfSlot(number);
+    if (memoForm->Memo1->Lines->Count() != 0)
+        SaveMemoFile(MemoSlot(number), memoForm->Memo1);
+}
+
 void TForm1::FormClose(TObject *, TCloseAction &)
 {
-    // Every note that holds text is saved, also those whose windows are
-    // still open; an empty note leaves its file as it was.
-    for (int number = 1; number <= MemoSlotCount; ++number) {
-        TMemoForm *memoForm = MemoFormOfSlot(number);
-        if (memoForm->Memo1->Lines->Count() != 0)
-            SaveMemoFile(MemoSlot(number), memoForm->Memo1);
-    }
+    // A failed save stops here with the program still running, so the user
+    // can make room and close again.
+    for (int number = 1; number <= MemoSlotCount; ++number)
+        SaveNoteOfSlot(number);
+    SaveGeometry(this, mainSection);
+}
+
+void TForm1::FormEndSession(TObject *)
+{
+    // The session is ending whatever happens: each note is saved on its own,
+    // so that one that cannot be written does not cost the others theirs.
+    for (int number = 1; number <= MemoSlotCount; ++number)
+        Application->Deliver([this, number] { SaveNoteOfSlot(number); });
     SaveGeometry(this, mainSection);
 }

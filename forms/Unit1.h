@@ -24,6 +24,7 @@ public:
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormEndSession(TObject *Sender);
 
     // The button and the memo window of slot `number` (1 to 5).
     TButton *ButtonOfSlot(int number) const;
@@ -31,6 +32,7 @@ public:
 
 private:
     void ShowMemoOfSlot(int number);
+    void SaveNoteOfSlot(int number);
 };
 
 extern TForm1 *Form1;

@@ -125,7 +125,9 @@ void TApplication::EndSession()
     if (TForm *main = MainForm()) {
         TCloseAction action = caHide;
         Deliver([&] {
-            if (main->OnClose)
+            if (main->OnEndSession)
+                main->OnEndSession(main);
+            else if (main->OnClose)
                 main->OnClose(main, action);
         });
     }

@@ -19,9 +19,8 @@ EWriteError::EWriteError(const String &path, const String &reason)
 EIniFileException::EIniFileException(const String &path, const String &reason)
     : Exception(QStringLiteral("設定ファイル \"%1\" に書き込めません (%2)").arg(path, reason)) {}
 
-EMemoCapacityError::EMemoCapacityError(const String &path, long long size, long long capacity)
-    : Exception(QStringLiteral("ファイル \"%1\" は大きすぎてメモに読み込めません (%2 文字、上限 %3 文字)")
-                    .arg(path).arg(size).arg(capacity)) {}
+EMemoCapacityError::EMemoCapacityError(const String &path, long long capacity)
+    : Exception(QStringLiteral("ファイル \"%1\" は大きすぎてメモに読み込めません (上限 %2 文字)").arg(path).arg(capacity)) {}
 
 String SystemErrorText(int errorNumber)
 {

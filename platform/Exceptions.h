@@ -43,7 +43,7 @@ public:
 // A text too large for a memo's capacity.
 class EMemoCapacityError : public Exception {
 public:
-    EMemoCapacityError(const String &path, long long size, long long capacity);
+    EMemoCapacityError(const String &path, long long capacity);
 };
 
 // The system's reason for errno, as one line of text.

@@ -82,6 +82,9 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TCloseEvent OnClose;
+    // The main form's last word when the session ends and nobody is there
+    // to answer a box; without it the close handler runs.
+    TNotifyEvent OnEndSession;
 
     // Called by the application once the design is loaded: scales the
     // design to the screen and fits the window to its controls.

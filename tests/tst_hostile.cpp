@@ -216,7 +216,7 @@ void TestHostile::memoFileTooLargeChangesNothing()
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
 
-    const QString box = ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), size, TMemo::Capacity).Message());
+    const QString box = ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), TMemo::Capacity).Message());
     QCOMPARE(program.click(1), QStringList{box});
     QVERIFY(Form2->Visible());
     QCOMPARE(Form2->Memo1->Text(), QStringLiteral("earlier"));

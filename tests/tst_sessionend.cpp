@@ -115,7 +115,8 @@ void TestSessionEnd::signalDuringStartUpMessage()
 }
 
 // A note that cannot be saved (a folder has taken its file's place since it
-// was read) is reported on standard error, and the program still ends.
+// was read) is reported on standard error, the other notes are saved, and
+// the program still ends.
 void TestSessionEnd::failedSaveIsReportedOnStandardError()
 {
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
@@ -137,7 +138,9 @@ void TestSessionEnd::failedSaveIsReportedOnStandardError()
         + ErrorBoxText(EFCreateError(memo2, SystemErrorText(EISDIR)).Message()) + QLatin1Char('\n');
     const QString standardError = QString::fromLocal8Bit(program.standardError());
     QVERIFY2(standardError.contains(report), qPrintable(standardError));
-    QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(1))), withCrLf(noteWithLf(1)));
+    // The notes before and after the one that failed are saved all the same.
+    for (int slot : {1, 3, 4, 5})
+        QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(slot))), withCrLf(noteWithLf(slot)));
     QVERIFY(QFileInfo(memo2).isDir());
     QCOMPARE(ProgramProcess::entriesOf(memo2), QStringList());
     QCOMPARE(temporaryFilesIn(program.notesFolder()), QStringList());
