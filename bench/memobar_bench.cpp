@@ -31,7 +31,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -274,6 +276,9 @@ void BM_Load(benchmark::State &state, const std::string &kind)
     for (auto _ : state) {
         state.PauseTiming();
         memo->SetText(String());
+        // The memory a load fills is new to the process, as at start-up:
+        // what the last iteration freed goes back to the system first.
+        malloc_trim(0);
         state.ResumeTiming();
         LoadMemoFile(MemoSlot(1), memo);
     }
@@ -283,71 +288,99 @@ void BM_Load(benchmark::State &state, const std::string &kind)
 }
 
 // ---------------------------------------------------------------------------
-// Opening a memo window: reload, fill and show, until the text is drawn
+// Opening a memo window: the note was read at start-up, as the program does
+// before its bar appears; then the window is shown as its button shows it,
+// reloading the file and filling its memo, until the text is drawn. Beside
+// it, in the same iterations and taking turns with it so that both meet the
+// machine in the same state, the toolkit's own cost of the same: a plain
+// text widget of the memo's size, font and wrapping in a window of the memo
+// window's size, filled with the same text and shown.
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double openMemoWindowOnce()
+{
+    auto forms = std::make_unique<Forms>();
+    Form1->Show();
+    PaintCounter painted(editOf(Form2->Memo1)->viewport());
+    const Clock::time_point start = Clock::now();
+    Form2->Show();
+    waitForPaint(painted);
+    return millisecondsSince(start);
+}
+
+struct MemoLook {
+    QFont font;
+    QRect geometry;
+    QSize windowSize;
+    QTextOption::WrapMode wordWrap;
+    int frameStyle;
+    int lineWidth;
+};
+
+MemoLook memoLook()
+{
+    Forms forms;
+    const MemoEdit *memo = editOf(Form2->Memo1);
+    return {memo->font(), memo->geometry(), memo->window()->size(), memo->wordWrapMode(), memo->frameStyle(),
+            memo->lineWidth()};
+}
+
+double toolkitFillShowOnce(const String &text, const MemoLook &look)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Tool);
+    window->resize(look.windowSize);
+    auto *edit = new QPlainTextEdit(window.get());
+    edit->setGeometry(look.geometry);
+    edit->setFont(look.font);
+    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setWordWrapMode(look.wordWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setFrameStyle(look.frameStyle);
+    edit->setLineWidth(look.lineWidth);
+    PaintCounter painted(edit->viewport());
+    const Clock::time_point start = Clock::now();
+    edit->setPlainText(text);
+    window->show();
+    waitForPaint(painted);
+    return millisecondsSince(start);
+}
+
+// The time is the memo window's; the counters give the toolkit's and the
+// ratio of the two sums.
 void BM_OpenMemoWindow(benchmark::State &state, Shape shape)
 {
     const RawBytes &bytes = noteBytes(kindOf(shape), size_t(state.range(0)) * MiB);
     enterDirectory(false);
     writeNoteFile(1, bytes);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto forms = std::make_unique<Forms>();
-        PaintCounter painted(editOf(Form2->Memo1)->viewport());
-        state.ResumeTiming();
-        Form2->Show();
-        waitForPaint(painted);
-        state.PauseTiming();
-        forms.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-
-// The toolkit's own cost of the same: a plain text widget of the memo's
-// size, font and wrapping in a window of the memo window's size, filled with
-// the same text and shown.
-void BM_ToolkitFillShow(benchmark::State &state, Shape shape)
-{
-    const RawBytes &bytes = noteBytes(kindOf(shape), size_t(state.range(0)) * MiB);
+    for (int slot = 2; slot <= MemoSlotCount; ++slot)
+        writeNoteFile(slot, "another note");
     const String text = DecodeMemoBytes(bytes).text;
-    QFont font;
-    QRect memoGeometry;
-    QSize windowSize;
-    QTextOption::WrapMode wordWrap;
-    int frameStyle, lineWidth;
-    {
-        Forms forms;
-        const MemoEdit *memo = editOf(Form2->Memo1);
-        font = memo->font();
-        memoGeometry = memo->geometry();
-        windowSize = memo->window()->size();
-        wordWrap = memo->wordWrapMode();
-        frameStyle = memo->frameStyle();
-        lineWidth = memo->lineWidth();
-    }
+    const MemoLook look = memoLook();
+    double memobar = 0, toolkit = 0;
+    bool memobarFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<QWidget>(nullptr, Qt::Tool);
-        window->resize(windowSize);
-        auto *edit = new QPlainTextEdit(window.get());
-        edit->setGeometry(memoGeometry);
-        edit->setFont(font);
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setWordWrapMode(wordWrap);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setFrameStyle(frameStyle);
-        edit->setLineWidth(lineWidth);
-        PaintCounter painted(edit->viewport());
-        state.ResumeTiming();
-        edit->setPlainText(text);
-        window->show();
-        waitForPaint(painted);
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
+        double ours, theirs;
+        if (memobarFirst) {
+            ours = openMemoWindowOnce();
+            theirs = toolkitFillShowOnce(text, look);
+        } else {
+            theirs = toolkitFillShowOnce(text, look);
+            ours = openMemoWindowOnce();
+        }
+        memobarFirst = !memobarFirst;
+        memobar += ours;
+        toolkit += theirs;
+        state.SetIterationTime(ours / 1000);
     }
+    state.counters["toolkit_ms"] = toolkit / double(state.iterations());
+    state.counters["ratio"] = memobar / toolkit;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
@@ -480,21 +513,23 @@ BENCHMARK_CAPTURE(BM_LineBreaks, sjis, std::string("sjis"))->ArgsProduct({allSiz
 BENCHMARK_CAPTURE(BM_Load, lines, std::string("lines"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, para, std::string("para"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, sjis, std::string("sjis"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ToolkitFillShow, lines, Shape::Lines)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ToolkitFillShow, para, Shape::Paragraph)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(8)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(32)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)->Arg(1)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConvert)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, tmpfs, false)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, disk, true)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExitSave, tmpfs, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExitSave, disk, true)->Unit(benchmark::kMillisecond);
+// The first-line figures are small and compared with each other: medians of
+// five runs, so that a busy moment of the machine does not decide.
 BENCHMARK_CAPTURE(BM_FirstLine, short_first_paragraph, FirstParagraph::Short100, false)
-    ->Arg(0)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+    ->Arg(0)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph, FirstParagraph::OneParagraph, false)
-    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph_edited, FirstParagraph::OneParagraph, true)
-    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond);
+    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char *argv[])
 {
@@ -513,47 +548,3 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QDir::rootPath());
     return 0;
 }
-// TEMP pieces
-namespace {
-void BM_PieceRaw(benchmark::State &state)
-{
-    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
-    enterDirectory(false);
-    OpenNote note(bytes);
-    for (auto _ : state) {
-        QString raw = editOf(note.memo)->document()->toRawText();
-        benchmark::DoNotOptimize(raw.constData());
-    }
-}
-void BM_PieceCrLf(benchmark::State &state)
-{
-    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
-    enterDirectory(false);
-    OpenNote note(bytes);
-    for (auto _ : state) {
-        QString raw = editOf(note.memo)->textWithCrLf();
-        benchmark::DoNotOptimize(raw.constData());
-    }
-}
-void BM_PieceEncode(benchmark::State &state)
-{
-    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
-    const String text = DecodeMemoBytes(bytes).text;
-    for (auto _ : state) {
-        RawBytes out = EncodeMemoText(text, TCodePage::Utf8());
-        benchmark::DoNotOptimize(out.data());
-    }
-}
-void BM_PieceWrite(benchmark::State &state)
-{
-    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
-    enterDirectory(false);
-    for (auto _ : state) {
-        WriteWholeFileSafely(QStringLiteral("Memo1.txt"), bytes, nullptr);
-    }
-}
-}
-BENCHMARK(BM_PieceRaw)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PieceCrLf)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PieceEncode)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PieceWrite)->Arg(32)->Unit(benchmark::kMillisecond);

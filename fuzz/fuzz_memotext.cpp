@@ -1,7 +1,8 @@
 // Loading and saving a memo file without losing a byte: whatever the bytes,
 // decoding them for the memo and encoding the memo's text again gives back
 // exactly the bytes with their line breaks made CR LF, in the code page the
-// decoding chose.
+// decoding chose. And a note read again is never taken for unchanged when
+// its bytes no longer give the memo's text.
 #include "CodePage.h"
 #include "LineBreaks.h"
 #include "MemoText.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,5 +59,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const RawBytes adjusted = AdjustLineBreaks(bytes, shiftJis);
     const RawBytes again = EncodeMemoText(shiftJis.DecodeKeepingBytes(adjusted), shiftJis, &used);
     expectSame("Shift-JIS with held bytes changed the bytes", bytes, adjusted, again);
+
+    // A note read again is left alone when its bytes still give the memo's
+    // text. That shortcut may miss a match but never invent one: a note
+    // changed on disk and taken for unchanged would be overwritten with the
+    // old text at the next save. It is asked about the bytes themselves and
+    // about near copies of them.
+    std::vector<RawBytes> others = {bytes, saved, bytes + '\n', '\r' + bytes};
+    if (!bytes.empty()) {
+        const size_t at = size_t(data[0]) * 131 % bytes.size();
+        RawBytes flipped = bytes;
+        flipped[at] = char(flipped[at] ^ (1 << (data[size - 1] % 8)));
+        others.push_back(flipped);
+        others.push_back(bytes.substr(0, bytes.size() - 1));
+        others.push_back(RawBytes(bytes).erase(at, 1));
+    }
+    for (const RawBytes &other : others) {
+        if (!MemoBytesDecodeTo(other, content.text, content.codePage))
+            continue;
+        const MemoContent decoded = DecodeMemoBytes(other);
+        if (decoded.text != content.text || decoded.codePage != content.codePage) {
+            std::fprintf(stderr, "bytes taken for the memo's text, which they do not give\n");
+            printHex("memo's bytes", bytes);
+            printHex("taken for them", other);
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -230,6 +230,36 @@ inline Utf8Step utf8Step(const char16_t *u, size_t i, size_t n)
     return {0, 1};
 }
 
+// Adds to `length` the UTF-8 length of the units at the start of u[0..n)
+// that are no surrogates, and returns how many units that was: one byte
+// below U+0080, two below U+0800, three above. Eight units at a time where
+// the processor allows.
+inline size_t utf8LengthOfPlainUnits(const char16_t *u, size_t n, size_t &length)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Unsigned comparisons, made signed by flipping the top bit.
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    const __m128i below80 = _mm_set1_epi16(short(0x7F ^ 0x8000));
+    const __m128i below800 = _mm_set1_epi16(short(0x7FF ^ 0x8000));
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, surrogateBits), surrogate)) != 0)
+            return i;
+        const __m128i flipped = _mm_xor_si128(chunk, flip);
+        const unsigned twoOrMore = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(flipped, below80)));
+        const unsigned three = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(flipped, below800)));
+        // Each unit has two bits in a mask.
+        length += 8 + size_t(__builtin_popcount(twoOrMore) + __builtin_popcount(three)) / 2;
+    }
+#endif
+    for (; i < n && !isSurrogate(u[i]); ++i)
+        length += u[i] < 0x80 ? 1 : u[i] < 0x800 ? 2 : 3;
+    return i;
+}
+
 bool encodeUtf8(const String &text, RawBytes &bytes)
 {
     const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
@@ -238,12 +268,10 @@ bool encodeUtf8(const String &text, RawBytes &bytes)
     // The exact length first, so that the bytes are written in place once.
     size_t length = 0;
     for (size_t i = 0; i < n;) {
-        if (u[i] < 0x80) {
-            const size_t run = asciiUnits(u + i, n - i);
-            length += run;
-            i += run;
-            continue;
-        }
+        const size_t counted = utf8LengthOfPlainUnits(u + i, n - i, length);
+        i += counted;
+        if (i == n)
+            break;
         const Utf8Step step = utf8Step(u, i, n);
         if (step.bytes == 0)
             return false;

@@ -5,9 +5,10 @@
 #include "FormWindow.h"
 #include "MemoEdit.h"
 
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextCursor>
 #include <QTextLayout>
 
 #if defined(__SSE2__)
@@ -95,6 +96,22 @@ QString limitToLineBytes(QString line, const TCodePage &codePage)
         line.truncate(qMax(0, cut));
     }
     return line;
+}
+
+// Delivers the move and resize events that a widget not shown yet holds back
+// until it is shown, as showing it would.
+void sendPendingGeometry(QWidget *widget)
+{
+    if (widget->testAttribute(Qt::WA_PendingMoveEvent)) {
+        QMoveEvent move(widget->pos(), widget->pos());
+        QCoreApplication::sendEvent(widget, &move);
+        widget->setAttribute(Qt::WA_PendingMoveEvent, false);
+    }
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resize(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resize);
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
 }
 
 } // namespace
@@ -186,7 +203,7 @@ String TMemo::Text() const
 void TMemo::SetText(const String &text, const String &source)
 {
     if (text.size() > Capacity)
-        throw EMemoCapacityError(source.isEmpty() ? name_ : source, text.size(), Capacity);
+        throw EMemoCapacityError(source.isEmpty() ? name_ : source, Capacity);
     text_ = text;
     textStale_ = false;
     if (filled_) {
@@ -204,6 +221,11 @@ void TMemo::EnsureFilled()
 {
     if (filled_)
         return;
+    // The widget learns its size first, as showing it would tell it: filled
+    // before, it would lay out a long paragraph at a provisional width, and
+    // then again at its own when shown.
+    sendPendingGeometry(edit_);
+    sendPendingGeometry(edit_->viewport());
     filling_ = true;
     edit_->setPlainText(text_);
     filling_ = false;
@@ -232,18 +254,19 @@ String TMemo::FirstDisplayedLine() const
     const bool fromWidget = filled_ && textStale_;
     const QTextBlock block = edit_->document()->firstBlock();
     const qsizetype available = fromWidget ? qsizetype(block.length()) - 1 : text_.size();
-    for (qsizetype window = 256;; window *= 4) {
+    for (qsizetype window = 128;; window *= 4) {
         qsizetype limit = qMin(window, available);
         String start;
         if (fromWidget) {
-            // Only the characters wanted are copied out of the widget.
-            QTextCursor cursor(block);
-            cursor.setPosition(block.position() + int(limit), QTextCursor::KeepAnchor);
-            start = cursor.selectedText();
-            if (limit < available && start.size() > 0 && start.back().isHighSurrogate()) {
-                cursor.setPosition(block.position() + int(++limit), QTextCursor::KeepAnchor);
-                start = cursor.selectedText();
-            }
+            // Only the characters wanted are copied out of the widget, one
+            // by one: taking the block's text would copy all of it.
+            const QTextDocument *doc = edit_->document();
+            const int at = block.position();
+            if (limit < available && doc->characterAt(at + int(limit) - 1).isHighSurrogate())
+                ++limit;
+            start.resize(limit);
+            for (qsizetype i = 0; i < limit; ++i)
+                start[i] = doc->characterAt(at + int(i));
         } else {
             if (limit < available && text_.at(limit - 1).isHighSurrogate())
                 ++limit;

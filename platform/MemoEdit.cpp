@@ -4,9 +4,7 @@
 
 #include <QKeyEvent>
 #include <QTextBlock>
-#include <QTextCursor>
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -56,51 +54,36 @@ void MemoEdit::textWithCrLf(QString &text) const
 {
     // The raw text keeps every character as typed (no-break spaces, held
     // bytes); only paragraph ends are translated. The text is written once,
-    // at its final size and into the storage `text` already has when nobody
-    // else holds it: replacing paragraph ends in place would move the rest of
-    // the text again every few lines, and a fresh copy of a large note costs
-    // more in new memory than in copying. The document is read a piece at a
-    // time for the same reason.
-    const QTextDocument *doc = document();
-    const qsizetype characters = doc->characterCount() - 1;
-    // Every paragraph end but the last one becomes two characters.
-    const qsizetype size = characters + doc->blockCount() - 1;
-    // Storage much larger than needed (most of the text deleted) is let go.
+    // at its final size, into the storage `text` already has when nobody else
+    // holds it: replacing paragraph ends in place would move the rest of the
+    // text again every few lines, and new memory for a large note costs more
+    // than copying it.
+    const QString raw = document()->toRawText();
+    const auto *u = reinterpret_cast<const char16_t *>(raw.constData());
+    const qsizetype n = raw.size();
+    qsizetype paragraphEnds = 0;
+    for (qsizetype i = nextParagraphEnd(u, 0, n); i < n; i = nextParagraphEnd(u, i + 1, n))
+        ++paragraphEnds;
+    if (paragraphEnds == 0) {
+        text = raw;
+        return;
+    }
+    const qsizetype size = n + paragraphEnds;
+    // Storage far larger than needed (most of the text deleted) is let go.
     if (!text.isDetached() || text.capacity() > 2 * size + 4096)
         text = QString();
     text.resize(size);
     auto *out = reinterpret_cast<char16_t *>(text.data());
-    char16_t *begin = out;
-    constexpr qsizetype Piece = 64 * 1024;
-    QTextCursor cursor(const_cast<QTextDocument *>(doc));
-    for (qsizetype position = 0; position < characters; position += Piece) {
-        cursor.setPosition(int(position));
-        cursor.setPosition(int(qMin(position + Piece, characters)), QTextCursor::KeepAnchor);
-        const QString piece = cursor.selectedText();
-        const auto *u = reinterpret_cast<const char16_t *>(piece.constData());
-        const qsizetype n = piece.size();
-        // The size computed above is exact, as the toolkit ends paragraphs
-        // only at block boundaries; should a piece hold more paragraph ends,
-        // the text grows rather than overflows.
-        const qsizetype written = out - begin;
-        if (written + 2 * n > text.size()
-            && written + n + std::count(u, u + n, char16_t(QChar::ParagraphSeparator)) > text.size()) {
-            text.resize(written + 2 * (characters - position));
-            begin = reinterpret_cast<char16_t *>(text.data());
-            out = begin + written;
-        }
-        for (qsizetype start = 0; start < n;) {
-            const qsizetype end = nextParagraphEnd(u, start, n);
-            std::memcpy(out, u + start, size_t(end - start) * sizeof(char16_t));
-            out += end - start;
-            if (end == n)
-                break;
-            *out++ = u'\r';
-            *out++ = u'\n';
-            start = end + 1;
-        }
+    for (qsizetype start = 0;;) {
+        const qsizetype end = nextParagraphEnd(u, start, n);
+        std::memcpy(out, u + start, size_t(end - start) * sizeof(char16_t));
+        out += end - start;
+        if (end == n)
+            break;
+        *out++ = u'\r';
+        *out++ = u'\n';
+        start = end + 1;
     }
-    text.truncate(out - begin);
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)

@@ -28,12 +28,15 @@ void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
     String reason;
     // No character takes more than four bytes, so a larger file cannot fit;
     // it is refused before it is read, let alone decoded.
-    long long size = 0;
-    const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity), &size);
+    const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity));
     if (status == ReadStatus::TooLarge)
-        throw EMemoCapacityError(ExpandFileName(name), size, TMemo::Capacity);
+        throw EMemoCapacityError(ExpandFileName(name), TMemo::Capacity);
     if (status != ReadStatus::Ok)
         throw EFOpenError(ExpandFileName(name), reason);
+    // A note read again unchanged, as when its window opens, is compared
+    // with what the memo holds without being made anew.
+    if (MemoBytesDecodeTo(bytes, memo->Text(), memo->CodePage()))
+        return;
     MemoContent content = DecodeMemoBytes(bytes);
     RawBytes().swap(bytes);
     if (content.text != memo->Text())

@@ -2,6 +2,8 @@
 
 #include "LineBreaks.h"
 
+#include <cstring>
+
 namespace {
 
 // `text` with every lone surrogate that holds no byte (U+DC80..U+DCFF hold
@@ -23,29 +25,129 @@ String withoutStraySurrogates(const String &text)
     return result;
 }
 
+// Notes are decoded a piece of about this many bytes at a time, so that the
+// bytes with their line breaks adjusted, and each decoded piece, stay small
+// and in the cache instead of being as large as the note.
+constexpr size_t PieceSize = 64 * 1024;
+
+// Where the piece that starts at `from` ends: about PieceSize bytes on, at
+// the first place where cutting changes nothing, neither which characters
+// the bytes decode to nor which bytes are line breaks. In UTF-8 that is
+// before a byte that starts a character (a sequence cut there was not whole
+// anyway) other than LF (a CR before it stays alone). In Shift-JIS it is
+// after a byte below 0x40 other than CR: no character continues past such a
+// byte, and it is no lead byte that a CR or LF after it could belong to.
+size_t pieceEnd(const unsigned char *s, size_t n, size_t from, TCodePage::Kind kind)
+{
+    size_t i = from + PieceSize;
+    if (i >= n)
+        return n;
+    if (kind == TCodePage::Kind::Utf8) {
+        for (; i < n; ++i) {
+            if ((s[i] < 0x80 && s[i] != '\n') || s[i] >= 0xC0)
+                return i;
+        }
+        return n;
+    }
+    for (; i < n; ++i) {
+        if (s[i - 1] < 0x40 && s[i - 1] != '\r')
+            return i;
+    }
+    return n;
+}
+
+// Decodes `bytes` strictly in `codePage` (UTF-8 or Shift-JIS) a piece at a
+// time, line breaks made CR LF first under the code page's lead-byte rule,
+// and hands each decoded piece to `use`. False as soon as a piece does not
+// decode or `use` says false. Cutting the bytes into pieces where pieceEnd
+// does gives the same text as decoding them whole.
+template <typename Use>
+bool decodePieces(const RawBytes &bytes, const TCodePage &codePage, Use use)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    RawBytes piece;
+    String text;
+    for (size_t from = 0; from < n;) {
+        const size_t to = pieceEnd(s, n, from, codePage.kind());
+        piece.assign(bytes, from, to - from);
+        if (!codePage.Decode(AdjustLineBreaks(piece, codePage), text) || !use(text))
+            return false;
+        from = to;
+    }
+    return true;
+}
+
+bool decodesPiecewise(const TCodePage &codePage)
+{
+    return codePage.kind() == TCodePage::Kind::Utf8 || codePage.kind() == TCodePage::Kind::ShiftJis;
+}
+
+// Decodes strictly, piece by piece, into one text.
+bool decodeStrictly(const RawBytes &bytes, const TCodePage &codePage, String &text)
+{
+    String result;
+    result.reserve(qsizetype(bytes.size()));
+    if (!decodePieces(bytes, codePage, [&result](const String &piece) {
+            result += piece;
+            return true;
+        }))
+        return false;
+    result.squeeze();
+    text = std::move(result);
+    return true;
+}
+
 } // namespace
 
 MemoContent DecodeMemoBytes(const RawBytes &bytes)
 {
     const TCodePage system = TCodePage::System();
+    if (decodesPiecewise(system)) {
+        // The same choice as below, with the text built piece by piece.
+        String text;
+        if (decodeStrictly(bytes, system, text))
+            return {std::move(text), system};
+        const TCodePage shiftJis = TCodePage::ShiftJis();
+        if (system != shiftJis && decodeStrictly(bytes, shiftJis, text))
+            return {std::move(text), shiftJis};
+        return {system.DecodeKeepingBytes(AdjustLineBreaks(bytes, system)), system};
+    }
     // Line breaks are found in the bytes, before decoding, under the lead-byte
     // rule of the code page that the bytes are then read in.
     const RawBytes adjusted = AdjustLineBreaks(bytes, system);
     String text;
     if (system.Decode(adjusted, text))
         return {std::move(text), system};
-    if (system.kind() != TCodePage::Kind::ShiftJis) {
-        const TCodePage shiftJis = TCodePage::ShiftJis();
-        // UTF-8 has no lead bytes. Its adjustment differs from Shift-JIS's
-        // only where a lead byte comes before CR or LF, and then both leave
-        // that lead byte before a CR or LF, which is not Shift-JIS; so where
-        // either decodes, both gave the same bytes, and the pass already made
-        // will do.
-        const bool sameAdjustment = system.kind() == TCodePage::Kind::Utf8;
-        if (shiftJis.Decode(sameAdjustment ? adjusted : AdjustLineBreaks(bytes, shiftJis), text))
-            return {std::move(text), shiftJis};
-    }
+    const TCodePage shiftJis = TCodePage::ShiftJis();
+    if (shiftJis.Decode(AdjustLineBreaks(bytes, shiftJis), text))
+        return {std::move(text), shiftJis};
     return {system.DecodeKeepingBytes(adjusted), system};
+}
+
+bool MemoBytesDecodeTo(const RawBytes &bytes, const String &text, const TCodePage &codePage)
+{
+    // Bytes always decode to some text, and no bytes to none.
+    if (text.isEmpty() != bytes.empty())
+        return false;
+    const TCodePage system = TCodePage::System();
+    if (!decodesPiecewise(system) || !decodesPiecewise(codePage))
+        return false;
+    // Another code page than the system's is chosen only for Shift-JIS, and
+    // only for bytes that are not valid in the system's.
+    if (codePage != system
+        && (codePage.kind() != TCodePage::Kind::ShiftJis
+            || decodePieces(bytes, system, [](const String &) { return true; })))
+        return false;
+    qsizetype offset = 0;
+    const bool same = decodePieces(bytes, codePage, [&](const String &piece) {
+        if (piece.size() > text.size() - offset
+            || std::memcmp(piece.constData(), text.constData() + offset, size_t(piece.size()) * sizeof(QChar)) != 0)
+            return false;
+        offset += piece.size();
+        return true;
+    });
+    return same && offset == text.size();
 }
 
 RawBytes EncodeMemoText(const String &text, const TCodePage &codePage, TCodePage *used)

@@ -14,6 +14,11 @@ struct MemoContent {
 // system's code page with every undecodable byte held as itself.
 MemoContent DecodeMemoBytes(const RawBytes &bytes);
 
+// True when DecodeMemoBytes(bytes) gives exactly `text` in `codePage`; found
+// without making the text, so that a note read again unchanged costs little.
+// May answer false for some bytes that do (those read with bytes held).
+bool MemoBytesDecodeTo(const RawBytes &bytes, const String &text, const TCodePage &codePage);
+
 // The bytes to store for `text`: encoded in `codePage` when every character
 // has an encoding there, else in UTF-8, so that no typed character is lost.
 // `used`, when given, receives the code page written.

@@ -114,7 +114,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
         return names;
     }();
 
-    QByteArray written[6];
+    QByteArray written[6];  // by slot, 1 to 5: the version each note got this round
     auto writeRound = [&](int round) {
         for (int slot = 1; slot <= 5; ++slot) {
             written[slot] = noteVersion(random, round, slot);
@@ -133,6 +133,8 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     writeRound(0);
     QElapsedTimer timer;
     startAndEndSession();
+    if (QTest::currentTestFailed())
+        return;
     timer.start();
     QVERIFY2(program.waitForExit(Deadline), "the program did not end");
     const qint64 saveMicroseconds = timer.nsecsElapsed() / 1000;
@@ -193,6 +195,8 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     // An exit save that runs to the end saves every note and removes what
     // the killed saves left behind.
     startAndEndSession();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(program.waitForExit(Deadline), "the program did not end");
     QCOMPARE(program.exitCode(), 0);
     for (int slot = 1; slot <= 5; ++slot)

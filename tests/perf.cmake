@@ -1,0 +1,3 @@
+# Tests of what the memo keeps promising while it fills its widget only when
+# first shown, and of the faster conversions behind saving and the first line.
+memobar_add_test(tst_lazy tst_lazy.cpp)
