@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
 
@@ -40,7 +41,9 @@ bool TApplication::Initialize(int &argc, char **argv)
     }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    // Loaded as PNG by name, which spares the start-up a scan of the image
+    // format plugins.
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON.png"), "PNG")));
     InstallSessionEndHandlers();
     return true;
 }
