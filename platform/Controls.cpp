@@ -34,5 +34,4 @@ void TControl::SetFontHeight(int height)
 {
     fontHeight_ = height;
     widget_->setFont(MakeFont(fontName_, -height));
-    FontChanged();
 }

@@ -46,7 +46,6 @@ public:
 
 protected:
     TControl(TForm *owner, const TControlDesign &design, QWidget *widget);
-    virtual void FontChanged() {}
 
     TForm *owner_;
     String name_;

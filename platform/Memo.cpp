@@ -283,8 +283,3 @@ String TMemo::FirstDisplayedLine() const
             return limitToLineBytes(paragraph.left(first), codePage_);
     }
 }
-
-void TMemo::FontChanged()
-{
-    // The widget hands its font to its document itself.
-}

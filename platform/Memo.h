@@ -62,9 +62,6 @@ public:
     // The width, in pixels, at which the text is wrapped.
     int WrapWidth() const;
 
-protected:
-    void FontChanged() override;
-
 private:
     friend class MemoEdit;
     void WidgetEdited();
