@@ -1,13 +1,20 @@
 // memobar: five notes behind a bar of five buttons.
 #include "Application.h"
+#include "MemoReadAhead.h"
 #include "Project.h"
 
 int main(int argc, char *argv[])
 {
-    if (!Application->Initialize(argc, argv))
+    // The notes are read while the toolkit starts; the start-up preload takes
+    // each one whose file has not changed since.
+    StartMemoReadAhead();
+    if (!Application->Initialize(argc, argv)) {
+        FinishMemoReadAhead();
         return 1;
+    }
     CreateApplicationForms();
     Application->Run();
     Application->DestroyForms();
+    FinishMemoReadAhead();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "FontWarmUp.h"
 #include "Graphics.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
@@ -19,7 +20,12 @@ TApplication theApplication;
 
 TApplication *Application = &theApplication;
 
-TApplication::TApplication() = default;
+TApplication::TApplication()
+{
+    // From the very start, so that a session that ends while the program is
+    // still starting ends it cleanly too, however early.
+    CatchSessionEndSignals();
+}
 
 TApplication::~TApplication()
 {
@@ -37,7 +43,10 @@ bool TApplication::Initialize(int &argc, char **argv)
         }
         if (!choice.platform.isEmpty())
             qputenv("QT_QPA_PLATFORM", choice.platform.toLatin1());
+        // The fonts are loaded on the side while the toolkit starts.
+        StartFontWarmUp();
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+        FontWarmUpToolkitReady();
     }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
@@ -93,6 +102,7 @@ void TApplication::DestroyForms()
     unattended_ = false;
     // The toolkit goes with the forms, while main is still running: torn
     // down later, from the exit handlers, it crashes on X11.
+    FinishFontWarmUp();
     ownApp_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -287,7 +288,52 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
 
 } // namespace
 
-ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size)
+namespace {
+
+long long nanoseconds(const struct timespec &t)
+{
+    return (long long)t.tv_sec * 1000000000ll + t.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat &info)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    FileStamp stamp;
+    stamp.device = (unsigned long long)info.st_dev;
+    stamp.inode = (unsigned long long)info.st_ino;
+    stamp.size = (long long)info.st_size;
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.changedNs = nanoseconds(info.st_ctim);
+    stamp.takenNs = nanoseconds(now);
+    return stamp;
+}
+
+} // namespace
+
+bool SameFileState(const FileStamp &a, const FileStamp &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs
+           && a.changedNs == b.changedNs;
+}
+
+bool StampOfFile(const String &path, FileStamp &stamp)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    stamp = stampOf(info);
+    return true;
+}
+
+bool FileStampIsSettled(const FileStamp &stamp, int seconds)
+{
+    const long long since = stamp.takenNs - (long long)seconds * 1000000000ll;
+    return stamp.modifiedNs < since && stamp.changedNs < since;
+}
+
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size,
+                         FileStamp *stamp)
 {
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking, so that opening a FIFO with no writer returns at once
@@ -307,6 +353,8 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, si
         setReason(reason, errorForNonRegular(info.st_mode));
         return ReadStatus::Failed;
     }
+    if (stamp)
+        *stamp = stampOf(info);
     // Refused without a byte read: a file far larger than the memory left
     // would otherwise be read until the memory runs out.
     if (info.st_size > 0 && (unsigned long long)info.st_size > limit) {

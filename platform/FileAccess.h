@@ -9,14 +9,40 @@
 
 enum class ReadStatus { Ok, Missing, Failed, TooLarge };
 
+// One state of a file, told apart from the others without reading it: the
+// file it is (device and inode), its size and the times of its last change.
+struct FileStamp {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = -1;
+    long long modifiedNs = 0;  // content changed (nanoseconds since 1970)
+    long long changedNs = 0;   // content or metadata changed
+    long long takenNs = 0;     // when the stamp was taken, by the wall clock
+};
+
+// True when both stamps describe the same file in the same state.
+bool SameFileState(const FileStamp &a, const FileStamp &b);
+
+// The stamp of the file at `path` as it is now; false when there is none.
+bool StampOfFile(const String &path, FileStamp &stamp);
+
+// True when, as the stamp was taken, the file had not changed for
+// `seconds`. A file system keeps its times in ticks of a coarse clock, so a
+// change made right after a read can leave the times as the read saw them;
+// only a file changed well before the read is sure to show any later change
+// in its stamp.
+bool FileStampIsSettled(const FileStamp &stamp, int seconds);
+
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
 // a device), gives Failed with the system's reason. Never blocks on a FIFO.
 // A file of more than `limit` bytes gives TooLarge, with its size in `size`
 // when given, and is not read (or not further than `limit` when it grows
 // while it is read). `bytes` is changed only when the read succeeds.
+// `stamp`, when given, receives the file's stamp as it was just before its
+// content was read.
 ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit = SIZE_MAX,
-                         long long *size = nullptr);
+                         long long *size = nullptr, FileStamp *stamp = nullptr);
 
 enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 

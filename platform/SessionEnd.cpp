@@ -10,6 +10,7 @@
 
 namespace {
 
+int wakeReadEnd = -1;
 int wakeWriteEnd = -1;
 
 extern "C" void onTerminatingSignal(int)
@@ -23,6 +24,24 @@ extern "C" void onTerminatingSignal(int)
 
 } // namespace
 
+void CatchSessionEndSignals()
+{
+    if (wakeWriteEnd >= 0)
+        return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    wakeReadEnd = fds[0];
+    wakeWriteEnd = fds[1];
+
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
 void WatchSessionEnd(std::function<void()> handler)
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -33,22 +52,14 @@ void WatchSessionEnd(std::function<void()> handler)
     QObject::connect(app, &QGuiApplication::commitDataRequest, app, [shared](QSessionManager &) { (*shared)(); },
                      Qt::DirectConnection);
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    CatchSessionEndSignals();
+    if (wakeReadEnd < 0)
         return;
-    wakeWriteEnd = fds[1];
-    auto *notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, app, [shared, fd = fds[0]] {
+    auto *notifier = new QSocketNotifier(wakeReadEnd, QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [shared, fd = wakeReadEnd] {
         char buffer[64];
         while (read(fd, buffer, sizeof buffer) > 0) {
         }
         (*shared)();
     });
-
-    struct sigaction action {};
-    action.sa_handler = onTerminatingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FileAccess.h"
 #include "Memo.h"
+#include "MemoReadAhead.h"
 #include "MemoText.h"
 #include "SysUtils.h"
 
@@ -24,24 +25,28 @@ bool MemoFileExists(const TMemoSlot &slot)
 void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
 {
     const String name = fileNameOf(slot);
-    RawBytes bytes;
-    String reason;
-    // No character takes more than four bytes, so a larger file cannot fit;
-    // it is refused before it is read, let alone decoded.
-    const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity));
-    if (status == ReadStatus::TooLarge)
-        throw EMemoCapacityError(ExpandFileName(name), TMemo::Capacity);
-    if (status != ReadStatus::Ok)
-        throw EFOpenError(ExpandFileName(name), reason);
-    // A note read again unchanged, as when its window opens, is compared
-    // with what the memo holds without being made anew.
-    if (MemoBytesDecodeTo(bytes, memo->Text(), memo->CodePage()))
-        return;
-    MemoContent content = DecodeMemoBytes(bytes);
-    RawBytes().swap(bytes);
-    if (content.text != memo->Text())
-        memo->SetText(content.text, ExpandFileName(name));
-    memo->SetCodePage(content.codePage);
+    // At start-up the note has usually been read already, while the toolkit
+    // started; that content counts only while the file is unchanged.
+    std::optional<MemoContent> content = TakeMemoReadAhead(slot);
+    if (!content) {
+        RawBytes bytes;
+        String reason;
+        // No character takes more than four bytes, so a larger file cannot
+        // fit; it is refused before it is read, let alone decoded.
+        const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity));
+        if (status == ReadStatus::TooLarge)
+            throw EMemoCapacityError(ExpandFileName(name), TMemo::Capacity);
+        if (status != ReadStatus::Ok)
+            throw EFOpenError(ExpandFileName(name), reason);
+        // A note read again unchanged, as when its window opens, is compared
+        // with what the memo holds without being made anew.
+        if (MemoBytesDecodeTo(bytes, memo->Text(), memo->CodePage()))
+            return;
+        content = DecodeMemoBytes(bytes);
+    }
+    if (content->text != memo->Text())
+        memo->SetText(content->text, ExpandFileName(name));
+    memo->SetCodePage(content->codePage);
 }
 
 void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)

@@ -102,7 +102,11 @@ bool decodeStrictly(const RawBytes &bytes, const TCodePage &codePage, String &te
 
 MemoContent DecodeMemoBytes(const RawBytes &bytes)
 {
-    const TCodePage system = TCodePage::System();
+    return DecodeMemoBytes(bytes, TCodePage::System());
+}
+
+MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system)
+{
     if (decodesPiecewise(system)) {
         // The same choice as below, with the text built piece by piece.
         String text;

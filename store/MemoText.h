@@ -13,6 +13,9 @@ struct MemoContent {
 // Shift-JIS when valid there (notes from Japanese Windows), else in the
 // system's code page with every undecodable byte held as itself.
 MemoContent DecodeMemoBytes(const RawBytes &bytes);
+// The same with the system's code page given, for threads other than the
+// main one, which must not ask the locale while the main thread may set it.
+MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system);
 
 // True when DecodeMemoBytes(bytes) gives exactly `text` in `codePage`; found
 // without making the text, so that a note read again unchanged costs little.

@@ -36,6 +36,9 @@ public:
     bool start();
     // Waits until the program has read `name` (in notes/) and closed it
     // again, or until it ends or `timeoutMs` passes; true when it has.
+    // A note written just before the start is read by the start-up preload
+    // itself (only notes left alone for some seconds are read ahead), so its
+    // reading shows that the program is up and the preload under way.
     bool waitUntilRead(const QString &name, int timeoutMs);
     qint64 pid() const { return process_.processId(); }
     void sendSignal(int signal);
