@@ -52,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
 
+    // UTF-8 decoded in one pass, its line breaks made CR LF as it goes, is
+    // what making them CR LF first and decoding then gives.
+    const TCodePage utf8 = TCodePage::Utf8();
+    String inOnePass;
+    String inTwoPasses;
+    const bool valid = utf8.Decode(AdjustLineBreaks(bytes, utf8), inTwoPasses);
+    if (TCodePage::DecodeUtf8WithCrLf(bytes, inOnePass) != valid || (valid && inOnePass != inTwoPasses)) {
+        printHex("decoding UTF-8 in one pass differs from two passes", bytes);
+        std::abort();
+    }
+
     // The same for a Shift-JIS locale's last resort, which holds the bytes
     // that do not decode: the lead-byte rule of the line breaks and the
     // held bytes have to agree.

@@ -10,13 +10,29 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
+
+#include <iterator>
 
 #include <cstdio>
 
 namespace {
+
 TApplication theApplication;
+
+#include "MainIconPixels.inc"
+
+// The program's icon, built from its pixel table: decoding the same picture
+// from a PNG would cost the start-up more than a millisecond.
+QIcon mainIcon()
+{
+    QImage image(MainIconPixels, 32, 32, 32, QImage::Format_Indexed8);
+    image.setColorTable(QList<QRgb>(std::begin(MainIconPalette), std::end(MainIconPalette)));
+    return QIcon(QPixmap::fromImage(image));
 }
+
+} // namespace
 
 TApplication *Application = &theApplication;
 
@@ -50,9 +66,7 @@ bool TApplication::Initialize(int &argc, char **argv)
     }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
-    // Loaded as PNG by name, which spares the start-up a scan of the image
-    // format plugins.
-    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON.png"), "PNG")));
+    QApplication::setWindowIcon(mainIcon());
     InstallSessionEndHandlers();
     return true;
 }

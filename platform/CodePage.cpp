@@ -209,6 +209,50 @@ bool decodeUtf8(const RawBytes &bytes, String &text)
     return true;
 }
 
+// The number of CR and LF bytes in s[0..n).
+size_t countLineBreakBytes(const unsigned char *s, size_t n)
+{
+    size_t count = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        count += size_t(__builtin_popcount(unsigned(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        count += s[i] == '\r' || s[i] == '\n';
+    return count;
+}
+
+// Widens the run of ASCII bytes other than CR and LF at the start of
+// src[0..n) into `out` and returns its length; as widenAscii, it may write
+// garbage past the run, which the caller overwrites.
+inline size_t widenAsciiUpToLineBreak(const unsigned char *src, size_t n, char16_t *out)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+        const int stop = _mm_movemask_epi8(chunk)
+                         | _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (stop != 0)
+            return i + size_t(__builtin_ctz(unsigned(stop)));
+    }
+#endif
+    for (; i < n && src[i] < 0x80 && src[i] != '\r' && src[i] != '\n'; ++i)
+        out[i] = src[i];
+    return i;
+}
+
 // How the unit at u[i] (of n) is written in UTF-8: its byte count and how
 // many units it takes; 0 bytes for a lone surrogate that holds no byte.
 struct Utf8Step {
@@ -772,6 +816,65 @@ bool TCodePage::IsLeadByte(unsigned char byte) const
         return byte >= 0x80 && iconvLeadBytes(name_)[byte];
     }
     return false;
+}
+
+bool TCodePage::DecodeUtf8WithCrLf(const RawBytes &bytes, String &text)
+{
+    const unsigned char *s = bytesOf(bytes);
+    const size_t n = bytes.size();
+    // Every byte gives at most one unit, and a line break byte at most two.
+    String buffer = decodeBuffer(n + countLineBreakBytes(s, n));
+    char16_t *out = unitsOf(buffer);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char byte = s[i];
+        if (byte < 0x80) {
+            if (byte == '\r' || byte == '\n') {
+                *out++ = u'\r';
+                *out++ = u'\n';
+                i += byte == '\r' && i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            const size_t run = widenAsciiUpToLineBreak(s + i, n - i, out);
+            i += run;
+            out += run;
+            continue;
+        }
+        // Japanese text is mostly three-byte characters in a row: those of
+        // U+1000..U+CFFF and U+E000..U+FFFF take the short way.
+        if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80
+            && (s[i + 2] & 0xC0) == 0x80) {
+            *out++ = char16_t((byte & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
+        const size_t length = utf8SequenceLength(s + i, n - i);
+        char32_t code;
+        switch (length) {
+        case 2:
+            code = char32_t(byte & 0x1F) << 6 | (s[i + 1] & 0x3F);
+            break;
+        case 3:
+            code = char32_t(byte & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
+            break;
+        case 4:
+            code = char32_t(byte & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12
+                | char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+            break;
+        default:
+            return false;
+        }
+        if (code >= 0x10000) {
+            *out++ = char16_t(0xD7C0 + (code >> 10));
+            *out++ = char16_t(0xDC00 | (code & 0x3FF));
+        } else {
+            *out++ = char16_t(code);
+        }
+        i += length;
+    }
+    finishDecodeBuffer(buffer, out);
+    text = std::move(buffer);
+    return true;
 }
 
 bool TCodePage::Decode(const RawBytes &bytes, String &text) const

@@ -33,6 +33,10 @@ public:
     // Decodes `bytes`; false (and `text` unspecified) when any byte sequence
     // is not valid in this code page.
     bool Decode(const RawBytes &bytes, String &text) const;
+    // Decodes UTF-8 `bytes` strictly as Decode does, and makes every line
+    // break CR LF in the same pass: a lone CR or LF becomes CR LF, CR LF stays.
+    // False (and `text` unspecified) at the first ill-formed sequence.
+    static bool DecodeUtf8WithCrLf(const RawBytes &bytes, String &text);
     // Decodes what is valid and holds every other byte as U+DC00 + byte.
     String DecodeKeepingBytes(const RawBytes &bytes) const;
     // Encodes `text`, writing held bytes (U+DC80..U+DCFF) back as themselves.

@@ -83,9 +83,13 @@ bool decodesPiecewise(const TCodePage &codePage)
     return codePage.kind() == TCodePage::Kind::Utf8 || codePage.kind() == TCodePage::Kind::ShiftJis;
 }
 
-// Decodes strictly, piece by piece, into one text.
+// Decodes strictly into one text: UTF-8 in one pass, its line breaks made
+// CR LF as it goes (no UTF-8 byte of a character is a CR or LF, so no
+// lead-byte rule applies); other code pages piece by piece.
 bool decodeStrictly(const RawBytes &bytes, const TCodePage &codePage, String &text)
 {
+    if (codePage.kind() == TCodePage::Kind::Utf8)
+        return TCodePage::DecodeUtf8WithCrLf(bytes, text);
     String result;
     result.reserve(qsizetype(bytes.size()));
     if (!decodePieces(bytes, codePage, [&result](const String &piece) {

@@ -2,6 +2,7 @@
 // encoding, lead bytes and the choice of the locale's charset.
 #include "ByteLiterals.h"
 #include "CodePage.h"
+#include "LineBreaks.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -326,6 +327,11 @@ void TestCodePage::utf8IsStrict_data()
     QTest::newRow("nul") << b("a\0b") << true << u(u"a\0b");
     QTest::newRow("japanese") << b("\xe8\xa1\xa8\xe7\xa4\xba") << true << u(u"表示");
     QTest::newRow("emoji") << b("\xf0\x9f\x98\x80") << true << u(u"😀");
+    QTest::newRow("three-byte-short-way-ends") << b("\xe1\x80\x80\xec\xbf\xbf\xef\xbf\xbf") << true
+                                              << u(u"\x1000\xcfff\xffff");
+    QTest::newRow("three-byte-cut-by-line-break") << b("\xe3\x81\n") << false << QString();
+    QTest::newRow("line-breaks-among-characters") << b("\r\xe3\x81\x82\n\r\n\r\r\n\xc3\xa9\r")
+                                                 << true << u(u"\r\x3042\n\r\n\r\r\n\xe9\r");
 }
 
 void TestCodePage::utf8IsStrict()
@@ -342,6 +348,25 @@ void TestCodePage::utf8IsStrict()
     RawBytes encoded;
     QVERIFY(utf8.Encode(utf8.DecodeKeepingBytes(raw(bytes)), encoded));
     QCOMPARE(qbytes(encoded), bytes);
+
+    // Decoding with the line breaks made CR LF in the same pass gives what
+    // making them CR LF first and decoding then gives, among random line
+    // breaks and ASCII too, which take the decoder's fast ways.
+    QRandomGenerator random(quint32(qHash(bytes)));
+    for (int round = 0; round < 200; ++round) {
+        QByteArray mixed;
+        for (int piece = 0; piece < 8; ++piece) {
+            static const char *const fillers[] = {"\r", "\n", "\r\n", "abcdefghijklmnopqrstu", "x"};
+            mixed += round == 0 ? QByteArray() : QByteArray(fillers[random.bounded(5)]);
+            mixed += bytes;
+        }
+        String inOnePass;
+        String inTwoPasses;
+        const bool twoPassesValid = utf8.Decode(AdjustLineBreaks(raw(mixed), utf8), inTwoPasses);
+        QCOMPARE(TCodePage::DecodeUtf8WithCrLf(raw(mixed), inOnePass), twoPassesValid);
+        if (twoPassesValid)
+            QCOMPARE(unitsText(inOnePass), unitsText(inTwoPasses));
+    }
 }
 
 // Whatever the bytes, decoding them with every undecodable byte held and

@@ -1,6 +1,10 @@
-// The application icon as compiled into the program: size, opacity, colours
-// and the picture's main parts.
+// The application icon: the picture installed for desktop menus (size,
+// opacity, colours and its main parts), and the window icon the program sets,
+// which must be the same picture.
+#include "ProgramUnderTest.h"
+
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -9,7 +13,7 @@
 
 namespace {
 
-const QString kIconPath = QStringLiteral(":/MAINICON.png");
+const QString kIconPath = QStringLiteral(MEMOBAR_ICON_PNG);
 
 // The 16 standard VGA colours, the only ones the icon may use.
 const QSet<QRgb> &vgaColours()
@@ -36,6 +40,7 @@ private slots:
     void isOpaque32x32InVgaColours();
     void showsTheSheet_data();
     void showsTheSheet();
+    void windowIconIsThePicture();
 
 private:
     QImage icon_;
@@ -102,5 +107,13 @@ void TestIcon::showsTheSheet()
     QVERIFY2(matching > 0, qPrintable(QStringLiteral("no %1 pixel in the area").arg(describe(colour))));
 }
 
-QTEST_GUILESS_MAIN(TestIcon)
+void TestIcon::windowIconIsThePicture()
+{
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32),
+             icon_.convertToFormat(QImage::Format_ARGB32));
+}
+
+MEMOBAR_TEST_MAIN(TestIcon)
 #include "tst_icon.moc"
