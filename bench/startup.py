@@ -160,11 +160,16 @@ def main():
                 with open(os.path.join(folder, f"Memo{slot}.txt"), "wb") as f:
                     f.write(data)
             folders[label] = folder
+        written = time.monotonic()
 
         runtime = os.path.join(scratch, "runtime")
         os.mkdir(runtime, 0o700)
         display = Display(scratch)
         env = dict(display.env, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime)
+
+        # memobar reads ahead, while the toolkit starts, only notes that were
+        # left alone for a few seconds, as notes are when a session starts.
+        time.sleep(max(0.0, written + 3.5 - time.monotonic()))
 
         results = {"runs": args.runs, "content": args.content, "cases": {}}
         for label, size in cases:

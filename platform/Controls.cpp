@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 
+#include <QFont>
 #include <QWidget>
 
 TControl::TControl(TForm *owner, const TControlDesign &design, QWidget *widget)
@@ -15,6 +16,13 @@ TControl::TControl(TForm *owner, const TControlDesign &design, QWidget *widget)
       width_(design.Width),
       height_(design.Height)
 {
+    if (widget_)
+        AdoptWidget(widget_);
+}
+
+void TControl::AdoptWidget(QWidget *widget) const
+{
+    widget_ = widget;
     widget_->setObjectName(name_);
     widget_->setGeometry(left_, top_, width_, height_);
 }
@@ -27,11 +35,18 @@ void TControl::SetBounds(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    widget_->setGeometry(left, top, width, height);
+    if (widget_)
+        widget_->setGeometry(left, top, width, height);
+}
+
+QFont TControl::Font() const
+{
+    return MakeFont(fontName_, -fontHeight_);
 }
 
 void TControl::SetFontHeight(int height)
 {
     fontHeight_ = height;
-    widget_->setFont(MakeFont(fontName_, -height));
+    if (widget_)
+        widget_->setFont(Font());
 }

@@ -41,17 +41,24 @@ public:
     void SetBounds(int left, int top, int width, int height);
     int FontHeight() const { return fontHeight_; }
     void SetFontHeight(int height);
+    // The font the control draws its text in.
+    QFont Font() const;
 
-    QWidget *widget() const { return widget_; }
+    // The control's widget; a control that makes its widget only when it is
+    // needed makes it now.
+    virtual QWidget *widget() const { return widget_; }
 
 protected:
+    // `widget` may be null for a control that makes its widget later; it
+    // then gives it its name, bounds and font with AdoptWidget.
     TControl(TForm *owner, const TControlDesign &design, QWidget *widget);
+    void AdoptWidget(QWidget *widget) const;
 
     TForm *owner_;
     String name_;
     String fontName_;
     int fontHeight_;
-    QWidget *widget_;
+    mutable QWidget *widget_;
 
 private:
     int left_, top_, width_, height_;

@@ -118,8 +118,8 @@ void TForm::UpdateAccessibleNames()
     const String name = caption_.isEmpty() ? QString::fromUtf8(design_.Caption) : caption_;
     window_->setAccessibleName(name);
     for (TControl *control : controls_) {
-        if (dynamic_cast<TMemo *>(control))
-            control->widget()->setAccessibleName(name);
+        if (auto *memo = dynamic_cast<TMemo *>(control))
+            memo->SetAccessibleName(name);
     }
 }
 

@@ -25,6 +25,10 @@ QFont MakeFont(const String &name, int pixelHeight)
     QFont font(name);
     font.setPixelSize(pixelHeight > 0 ? pixelHeight : 1);
     font.setStyleHint(QFont::SansSerif);
+    // A design's font is complete: what it does not say is the font's
+    // default, not taken over from the window around it, so that a control
+    // draws in exactly this font whoever its parent is.
+    font.setResolveMask(QFont::AllPropertiesResolved);
     return font;
 }
 

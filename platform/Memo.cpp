@@ -23,18 +23,14 @@ constexpr int MaxLineBytes = 4096;
 // cut to be sure not to matter: shaping looks a few characters ahead.
 constexpr int UnseenContext = 16;
 
-// The displayed lines of `paragraph` (which holds no line break) in a text
-// widget like `edit` whose text area is `width` pixels wide. The lines are
-// broken the way the widget's own layout breaks them: the document's text
-// option and font, the line width less the document margin on both sides.
-// Stops after `maxLines` lines.
-QList<int> displayedLineLengths(const QString &paragraph, const MemoEdit *edit, int width, int maxLines)
+// The displayed lines of `paragraph` (which holds no line break), broken as
+// the memo's widget breaks them under `how`. Stops after `maxLines` lines.
+QList<int> displayedLineLengths(const QString &paragraph, const TMemo::LineLayout &how, int maxLines)
 {
-    const QTextDocument *doc = edit->document();
-    QTextLayout layout(paragraph, doc->defaultFont());
-    layout.setTextOption(doc->defaultTextOption());
+    QTextLayout layout(paragraph, how.font);
+    layout.setTextOption(how.option);
     layout.setCacheEnabled(false);
-    const qreal lineWidth = qMax<qreal>(0, width - 2 * doc->documentMargin());
+    const qreal lineWidth = qMax<qreal>(0, how.lineWidth);
     QList<int> lengths;
     layout.beginLayout();
     while (lengths.size() < maxLines) {
@@ -149,8 +145,7 @@ String TMemoLines::Strings(int index) const
         const QString paragraph = text.mid(start, end - start);
         const QList<int> lengths = paragraph.isEmpty()
                                        ? QList<int>{0}
-                                       : displayedLineLengths(paragraph, static_cast<MemoEdit *>(memo_->widget()),
-                                                              memo_->WrapWidth(), index - line + 1);
+                                       : displayedLineLengths(paragraph, memo_->TextLayout(), index - line + 1);
         if (index < line + lengths.size()) {
             int offset = 0;
             for (int i = 0; i < index - line; ++i)
@@ -166,15 +161,24 @@ String TMemoLines::Strings(int index) const
 }
 
 TMemo::TMemo(TForm *owner, const TControlDesign &design, TColor color)
-    : TControl(owner, design, new MemoEdit(this, owner->window())),
+    : TControl(owner, design, nullptr),
       Lines(new TMemoLines(this)),
-      edit_(static_cast<MemoEdit *>(widget_)),
       color_(color),
+      textColor_(design.Font.Color),
       codePage_(TCodePage::System())
 {
-    QPalette palette = edit_->palette();
-    const QColor base = ColorToQColor(color, palette);
-    const QColor text = ColorToQColor(design.Font.Color, palette);
+}
+
+MemoEdit *TMemo::Edit() const
+{
+    if (edit_)
+        return edit_;
+    auto *edit = new MemoEdit(const_cast<TMemo *>(this), owner_->window());
+    AdoptWidget(edit);
+    edit->setFont(Font());
+    QPalette palette = edit->palette();
+    const QColor base = ColorToQColor(color_, palette);
+    const QColor text = ColorToQColor(textColor_, palette);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, base);
         palette.setColor(group, QPalette::Text, text);
@@ -182,8 +186,46 @@ TMemo::TMemo(TForm *owner, const TControlDesign &design, TColor color)
     // The selection is hidden while the memo has no focus.
     palette.setColor(QPalette::Inactive, QPalette::Highlight, base);
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
-    edit_->setPalette(palette);
-    SetFontHeight(design.Font.Height);
+    edit->setPalette(palette);
+    edit->setAccessibleName(accessibleName_);
+    edit_ = edit;
+    // A child made after its window appeared stays hidden until told.
+    if (owner_->window()->isVisible())
+        edit->show();
+    return edit_;
+}
+
+QWidget *TMemo::widget() const
+{
+    return Edit();
+}
+
+void TMemo::SetAccessibleName(const String &name)
+{
+    accessibleName_ = name;
+    if (edit_)
+        edit_->setAccessibleName(name);
+}
+
+TMemo::LineLayout TMemo::TextLayout() const
+{
+    if (edit_) {
+        const QTextDocument *doc = edit_->document();
+        return {doc->defaultFont(), doc->defaultTextOption(), WrapWidth() - 2 * doc->documentMargin()};
+    }
+    // Without a widget yet: what the widget will take, a plain document's
+    // text option and margin with the memo's wrapping, and the memo's font.
+    struct Defaults {
+        QTextOption option;
+        qreal margin;
+    };
+    static const Defaults defaults = [] {
+        const QTextDocument doc;
+        return Defaults{doc.defaultTextOption(), doc.documentMargin()};
+    }();
+    QTextOption option = defaults.option;
+    option.setWrapMode(MemoEdit::WrapMode);
+    return {Font(), option, WrapWidth() - 2 * defaults.margin};
 }
 
 TMemo::~TMemo()
@@ -214,7 +256,7 @@ void TMemo::SetText(const String &text, const String &source)
 
 void TMemo::SetFocus()
 {
-    edit_->setFocus(Qt::OtherFocusReason);
+    Edit()->setFocus(Qt::OtherFocusReason);
 }
 
 void TMemo::EnsureFilled()
@@ -224,10 +266,11 @@ void TMemo::EnsureFilled()
     // The widget learns its size first, as showing it would tell it: filled
     // before, it would lay out a long paragraph at a provisional width, and
     // then again at its own when shown.
-    sendPendingGeometry(edit_);
-    sendPendingGeometry(edit_->viewport());
+    MemoEdit *edit = Edit();
+    sendPendingGeometry(edit);
+    sendPendingGeometry(edit->viewport());
     filling_ = true;
-    edit_->setPlainText(text_);
+    edit->setPlainText(text_);
     filling_ = false;
     filled_ = true;
     textStale_ = false;
@@ -241,7 +284,7 @@ void TMemo::WidgetEdited()
 
 int TMemo::WrapWidth() const
 {
-    return Width() - 2 * edit_->frameWidth();
+    return Width() - 2 * FrameWidth;
 }
 
 String TMemo::FirstDisplayedLine() const
@@ -252,8 +295,9 @@ String TMemo::FirstDisplayedLine() const
     // ends well inside it, so that the characters cut off could not have
     // changed where it breaks.
     const bool fromWidget = filled_ && textStale_;
-    const QTextBlock block = edit_->document()->firstBlock();
+    const QTextBlock block = fromWidget ? edit_->document()->firstBlock() : QTextBlock();
     const qsizetype available = fromWidget ? qsizetype(block.length()) - 1 : text_.size();
+    const LineLayout how = TextLayout();
     for (qsizetype window = 128;; window *= 4) {
         qsizetype limit = qMin(window, available);
         String start;
@@ -278,7 +322,7 @@ String TMemo::FirstDisplayedLine() const
         if (end == 0)
             return String();
         const QString paragraph = start.left(end);
-        const int first = displayedLineLengths(paragraph, edit_, WrapWidth(), 1).first();
+        const int first = displayedLineLengths(paragraph, how, 1).first();
         if (whole || first + UnseenContext < end)
             return limitToLineBytes(paragraph.left(first), codePage_);
     }

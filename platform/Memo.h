@@ -8,6 +8,9 @@
 #include "CodePage.h"
 #include "Controls.h"
 
+#include <QFont>
+#include <QTextOption>
+
 class MemoEdit;
 class TMemo;
 
@@ -53,6 +56,16 @@ public:
     // Gives the memo the keyboard focus.
     void SetFocus();
 
+    // The memo's text widget, made when it is first needed: a memo whose
+    // window has never been shown has none, so the start-up makes no text
+    // widget for notes nobody opens.
+    QWidget *widget() const override;
+    // The name assistive technology gives the memo.
+    void SetAccessibleName(const String &name);
+
+    // The width of the sunken frame around the text, in pixels.
+    static constexpr int FrameWidth = 2;
+
     // Called by the form before its window appears.
     void EnsureFilled();
     bool IsFilled() const { return filled_; }
@@ -61,13 +74,26 @@ public:
     String FirstDisplayedLine() const;
     // The width, in pixels, at which the text is wrapped.
     int WrapWidth() const;
+    // How the memo's widget lays out a paragraph: the document's font and
+    // text option, and the width a line gets, which is the text area's less
+    // the document's margin on both sides. Worked out without making the
+    // widget while the memo has none.
+    struct LineLayout {
+        QFont font;
+        QTextOption option;
+        qreal lineWidth;
+    };
+    LineLayout TextLayout() const;
 
 private:
     friend class MemoEdit;
     void WidgetEdited();
+    MemoEdit *Edit() const;
 
-    MemoEdit *edit_;
+    mutable MemoEdit *edit_ = nullptr;
     TColor color_;
+    TColor textColor_;
+    String accessibleName_;
     mutable String text_;
     mutable bool textStale_ = false;  // the widget holds edits not yet in text_
     bool filled_ = false;

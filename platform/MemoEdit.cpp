@@ -14,14 +14,14 @@
 MemoEdit::MemoEdit(TMemo *memo, QWidget *parent) : QPlainTextEdit(parent), memo_(memo)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setWordWrapMode(WrapMode);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves the focus instead of being typed.
     setTabChangesFocus(true);
     // A classic sunken border, two pixels wide.
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setLineWidth(2);
+    setLineWidth(TMemo::FrameWidth);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { memo_->WidgetEdited(); });

@@ -10,6 +10,8 @@
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "MemoForm.h"
+#include "FormWindow.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -274,6 +276,34 @@ private slots:
         QTest::keyClicks(editOf(1), QStringLiteral("A "));
         QCOMPARE(memoOf(1)->Lines->Strings(0), drawnFirstLine(1));
         QVERIFY(memoOf(1)->Lines->Strings(0).startsWith(QStringLiteral("A ")));
+    }
+
+    // The start-up makes no text widget at all; the memo works out its first
+    // line with what the widget, once made, lays out its text with.
+    void textWidgetComesWithTheFirstShow()
+    {
+        ProgramUnderTest program;
+        for (int slot = 1; slot <= 5; ++slot)
+            program.write(fileName(slot), "a note\nsecond line");
+        program.start();
+        for (int slot = 1; slot <= 5; ++slot)
+            QVERIFY(TForm1::MemoFormOfSlot(slot)->window()->findChildren<QPlainTextEdit *>().isEmpty());
+
+        const TMemo::LineLayout before = memoOf(2)->TextLayout();
+        program.click(2);
+        QCOMPARE(TForm1::MemoFormOfSlot(2)->window()->findChildren<QPlainTextEdit *>().size(), 1);
+        QVERIFY(editOf(2)->isVisible());
+        const TMemo::LineLayout after = memoOf(2)->TextLayout();
+        QCOMPARE(before.font, after.font);
+        QCOMPARE(before.font.key(), after.font.key());
+        QCOMPARE(before.option.wrapMode(), after.option.wrapMode());
+        QCOMPARE(before.option.flags(), after.option.flags());
+        QCOMPARE(before.option.alignment(), after.option.alignment());
+        QCOMPARE(before.option.textDirection(), after.option.textDirection());
+        QCOMPARE(before.option.tabStopDistance(), after.option.tabStopDistance());
+        QCOMPARE(before.option.useDesignMetrics(), after.option.useDesignMetrics());
+        QCOMPARE(before.lineWidth, after.lineWidth);
+        QCOMPARE(editOf(2)->viewport()->width() - 2 * editOf(2)->document()->documentMargin(), after.lineWidth);
     }
 };
 
