@@ -7,11 +7,13 @@
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "SysUtils.h"
+#include "TextMeasures.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 #include <iterator>
 
@@ -59,8 +61,10 @@ bool TApplication::Initialize(int &argc, char **argv)
         }
         if (!choice.platform.isEmpty())
             qputenv("QT_QPA_PLATFORM", choice.platform.toLatin1());
-        // The fonts are loaded on the side while the toolkit starts.
-        StartFontWarmUp();
+        // Unless the text measures of the last start still hold, the fonts are
+        // loaded on the side while the toolkit starts.
+        if (!RememberedTextMeasuresLookValid())
+            StartFontWarmUp();
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         FontWarmUpToolkitReady();
     }
@@ -84,6 +88,9 @@ void TApplication::Run()
     ShowMainForm();
     if (terminated_)
         return;
+    // A moment after the window is up and drawn, the remembered text
+    // measures are checked and kept for the next start.
+    QTimer::singleShot(250, qApp, [] { CheckAndKeepTextMeasures(); });
     running_ = true;
     QApplication::exec();
     running_ = false;

@@ -2,6 +2,7 @@
 #include "Forms.h"
 
 #include "FormWindow.h"
+#include "TextMeasures.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -20,8 +21,10 @@ int screenDensity()
 
 int textCellHeight(const QFont &font)
 {
-    const QFontMetrics metrics(font);
-    return metrics.ascent() + metrics.descent();
+    return RememberedTextMeasure("text cell height " + font.key().toUtf8(), [font] {
+        const QFontMetrics metrics(font);
+        return metrics.ascent() + metrics.descent();
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "FormWindow.h"
 #include "MemoEdit.h"
+#include "TextMeasures.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -45,6 +46,23 @@ QList<int> displayedLineLengths(const QString &paragraph, const TMemo::LineLayou
     if (lengths.isEmpty())
         lengths << paragraph.size();
     return lengths;
+}
+
+// The length of the first displayed line of `paragraph` under `how`, the
+// same from one start to the next while the fonts are.
+int firstLineLength(const QString &paragraph, const TMemo::LineLayout &how)
+{
+    const QTextOption &option = how.option;
+    const QByteArray key = "first line " + how.font.key().toUtf8() + ' ' + QByteArray::number(int(option.wrapMode()))
+                           + ' ' + QByteArray::number(int(option.flags())) + ' '
+                           + QByteArray::number(int(option.alignment())) + ' '
+                           + QByteArray::number(int(option.textDirection())) + ' '
+                           + QByteArray::number(option.tabStopDistance()) + ' '
+                           + QByteArray::number(int(option.useDesignMetrics())) + ' '
+                           + QByteArray::number(how.lineWidth) + ' '
+                           + QByteArray(reinterpret_cast<const char *>(paragraph.constData()),
+                                        paragraph.size() * qsizetype(sizeof(QChar)));
+    return RememberedTextMeasure(key, [paragraph, how] { return displayedLineLengths(paragraph, how, 1).first(); });
 }
 
 // The index of the first CR or LF at or after `from` in u[0..limit), or -1.
@@ -322,7 +340,7 @@ String TMemo::FirstDisplayedLine() const
         if (end == 0)
             return String();
         const QString paragraph = start.left(end);
-        const int first = displayedLineLengths(paragraph, how, 1).first();
+        const int first = firstLineLength(paragraph, how);
         if (whole || first + UnseenContext < end)
             return limitToLineBytes(paragraph.left(first), codePage_);
     }

@@ -47,6 +47,27 @@ void SetX11TitleExactly(QWidget *window, const QString &title)
     xcb_flush(c);
 }
 
+QByteArray X11FontResources()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return QByteArray();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 20), nullptr);
+    if (!reply)
+        return QByteArray();
+    const QByteArray all(static_cast<const char *>(xcb_get_property_value(reply)),
+                         xcb_get_property_value_length(reply));
+    free(reply);
+    QByteArray fonts;
+    for (const QByteArray &line : all.split('\n')) {
+        if (line.startsWith("Xft."))
+            fonts += line + '\n';
+    }
+    return fonts;
+}
+
 void MarkX11ToolWindow(QWidget *window)
 {
     xcb_connection_t *c = x11Connection();

@@ -11,3 +11,7 @@ void SetX11TitleExactly(QWidget *window, const QString &title);
 // Keeps a tool window out of the taskbar and the pager; called right after
 // the window is shown.
 void MarkX11ToolWindow(QWidget *window);
+
+// The font settings among the display's X resources (the "Xft." lines of
+// RESOURCE_MANAGER), which steer how the toolkit renders text.
+QByteArray X11FontResources();

@@ -101,7 +101,9 @@ class Memobar:
         if self.process is not None and self.process.poll() is None:
             raise Failure("memobar is already running")
         self.runs += 1
-        env = dict(self.session.env, **(env or {}))
+        # Remembered text measures live with the session's folder, so that a
+        # case's later runs start from what its first run kept.
+        env = dict(self.session.env, XDG_CACHE_HOME=os.path.join(self.session.dir, "cache"), **(env or {}))
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")

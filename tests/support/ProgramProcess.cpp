@@ -34,6 +34,10 @@ ProgramProcess::ProgramProcess(const QString &executable)
     // standard output is of no interest.
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setStandardOutputFile(QProcess::nullDevice());
+    // Text measures are remembered in a folder of the test's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+    process_.setProcessEnvironment(environment);
     valid_ = true;
 }
 

@@ -6,6 +6,18 @@
 #include "StdCtrls.h"
 #include "Unit1.h"
 
+IsolatedCacheFolder::IsolatedCacheFolder()
+{
+    if (!dir_.isValid())
+        qFatal("no temporary directory");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path()));
+}
+
+IsolatedCacheFolder::~IsolatedCacheFolder()
+{
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 ProgramUnderTest::ProgramUnderTest()
 {
     // Installed here, after the test framework's own handler, so that it

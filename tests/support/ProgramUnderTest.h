@@ -35,11 +35,23 @@ private:
     bool created_ = false;
 };
 
+// A cache folder of the test's own for as long as it lives, so that the text
+// measures the program remembers never come from, or go to, the user's.
+class IsolatedCacheFolder {
+public:
+    IsolatedCacheFolder();
+    ~IsolatedCacheFolder();
+
+private:
+    QTemporaryDir dir_;
+};
+
 // The Qt Test main for tests of the program: the toolkit is set up as the
 // program sets it up.
 #define MEMOBAR_TEST_MAIN(TestClass)                                  \
     int main(int argc, char *argv[])                                  \
     {                                                                 \
+        const IsolatedCacheFolder cache;                              \
         QApplication app(argc, argv);                                 \
         if (!Application->Initialize(argc, argv))                     \
             return 1;                                                 \

@@ -1,0 +1,309 @@
+#include "TextMeasures.h"
+
+#include "FileAccess.h"
+#include "X11Window.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QList>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fontconfig/fontconfig.h>
+#include <link.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char Header[] = "memobar text measures 1";
+
+// A file larger than this is no file of ours.
+constexpr size_t MaxFileSize = 1024 * 1024;
+
+// The environment variables that change which fonts are picked, or how text
+// is scaled and rendered.
+const char *const FontEnvironment[] = {
+    "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_QPA_PLATFORM", "FONTCONFIG_FILE",
+    "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE",
+    "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+};
+
+// The libraries that choose, shape and measure text: a new version of any
+// of them may measure differently.
+const char *const MeasuringLibraries[] = {
+    "libQt6Core.so", "libQt6Gui.so", "libfreetype.so", "libharfbuzz.so", "libfontconfig.so",
+};
+
+struct Served {
+    std::function<int()> measure;
+    int value;
+};
+
+struct State {
+    bool loaded = false;
+    bool recordHolds = false;  // what could be checked before the toolkit started
+    bool displayChecked = false;
+    bool displayHolds = false;
+    QByteArray displayLine;    // as read from the file
+    QHash<QByteArray, int> stored;
+    QHash<QByteArray, int> used;  // every measure this process took, by name
+    QHash<QByteArray, Served> served;
+    bool changed = false;
+};
+
+State &state()
+{
+    static State theState;
+    return theState;
+}
+
+QByteArray hexDigest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray environmentLine()
+{
+    QByteArray line = "e";
+    for (const char *name : FontEnvironment) {
+        const char *value = std::getenv(name);
+        line += ' ';
+        line += name;
+        line += value ? "=" + QByteArray(value).toPercentEncoding() : QByteArray("-");
+    }
+    return line;
+}
+
+// The state of the file system entry at `path`, "-" when there is none.
+QByteArray stampOf(const QByteArray &path)
+{
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return "-";
+    return QByteArray::number((qulonglong)info.st_ino) + ':' + QByteArray::number((qlonglong)info.st_size) + ':'
+           + QByteArray::number((qlonglong)info.st_mtim.tv_sec) + '.' + QByteArray::number(info.st_mtim.tv_nsec)
+           + ':' + QByteArray::number((qlonglong)info.st_ctim.tv_sec) + '.'
+           + QByteArray::number(info.st_ctim.tv_nsec);
+}
+
+QByteArray statLine(const QByteArray &path)
+{
+    return "s " + stampOf(path) + ' ' + path;
+}
+
+int addMeasuringLibrary(struct dl_phdr_info *info, size_t, void *data)
+{
+    auto *paths = static_cast<QList<QByteArray> *>(data);
+    const char *name = info->dlpi_name;
+    if (!name || !*name)
+        return 0;
+    const char *base = std::strrchr(name, '/');
+    base = base ? base + 1 : name;
+    for (const char *library : MeasuringLibraries) {
+        if (std::strncmp(base, library, std::strlen(library)) == 0)
+            paths->append(QByteArray(name));
+    }
+    return 0;
+}
+
+QByteArray homeFolder(const char *variable, const char *fallback)
+{
+    const QByteArray value = qgetenv(variable);
+    if (value.startsWith('/'))
+        return value;
+    const QByteArray home = qgetenv("HOME");
+    return home.isEmpty() ? QByteArray() : home + '/' + fallback;
+}
+
+// Where a user's own font configuration and fonts may appear, whether they
+// are there now or not.
+QList<QByteArray> userFontPaths()
+{
+    QList<QByteArray> paths;
+    const QByteArray config = homeFolder("XDG_CONFIG_HOME", ".config");
+    const QByteArray data = homeFolder("XDG_DATA_HOME", ".local/share");
+    const QByteArray home = qgetenv("HOME");
+    if (!config.isEmpty())
+        paths << config + "/fontconfig" << config + "/fontconfig/fonts.conf" << config + "/fontconfig/conf.d";
+    if (!data.isEmpty())
+        paths << data + "/fonts";
+    if (!home.isEmpty())
+        paths << home + "/.fonts" << home + "/.fonts.conf" << home + "/.fonts.conf.d";
+    paths << "/etc/fonts" << "/etc/fonts/fonts.conf" << "/etc/fonts/conf.d" << "/etc/fonts/local.conf";
+    return paths;
+}
+
+void addAll(QList<QByteArray> &paths, FcStrList *list, bool withFolder)
+{
+    if (!list)
+        return;
+    while (FcChar8 *entry = FcStrListNext(list)) {
+        const QByteArray path(reinterpret_cast<const char *>(entry));
+        paths << path;
+        if (withFolder && path.lastIndexOf('/') > 0)
+            paths << path.left(path.lastIndexOf('/'));
+    }
+    FcStrListDone(list);
+}
+
+// Everything the measures depend on that a file system entry tells: the
+// libraries, the font configuration's files and the folders they are in
+// (a new file there changes the folder), the font folders and the font
+// caches, which the font tools rewrite whenever fonts come or go.
+QList<QByteArray> recordedPaths()
+{
+    QList<QByteArray> paths;
+    dl_iterate_phdr(addMeasuringLibrary, &paths);
+    paths << userFontPaths();
+    addAll(paths, FcConfigGetConfigFiles(nullptr), true);
+    addAll(paths, FcConfigGetFontDirs(nullptr), false);
+    addAll(paths, FcConfigGetCacheDirs(nullptr), false);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    paths.removeIf([](const QByteArray &path) { return path.contains('\n') || !path.startsWith('/'); });
+    return paths;
+}
+
+// What the display adds: its font resources and its pixel density.
+QByteArray displayLine()
+{
+    QByteArray display = QGuiApplication::platformName().toUtf8() + '\n' + X11FontResources();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        display += QByteArray::number(screen->devicePixelRatio()) + ' '
+                   + QByteArray::number(screen->logicalDotsPerInch());
+    return "x " + hexDigest(display);
+}
+
+void load()
+{
+    State &s = state();
+    if (s.loaded)
+        return;
+    s.loaded = true;
+    const QByteArray file = TextMeasuresFile();
+    RawBytes raw;
+    if (file.isEmpty() || ReadWholeFile(QFile::decodeName(file), raw, nullptr, MaxFileSize) != ReadStatus::Ok)
+        return;
+    const QList<QByteArray> lines = QByteArray(raw.data(), qsizetype(raw.size())).split('\n');
+    if (lines.size() < 3 || lines.at(0) != Header || lines.at(1) != "q " + QByteArray(qVersion())
+        || lines.at(2) != environmentLine())
+        return;
+    QHash<QByteArray, int> stored;
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (line.startsWith("s ")) {
+            const qsizetype space = line.indexOf(' ', 2);
+            if (space < 0 || line.mid(2, space - 2) != stampOf(line.mid(space + 1)))
+                return;
+        } else if (line.startsWith("x ")) {
+            s.displayLine = line;
+        } else if (line.startsWith("m ")) {
+            const QList<QByteArray> fields = line.split(' ');
+            bool ok = false;
+            const int value = fields.size() == 3 ? fields.at(2).toInt(&ok) : 0;
+            if (!ok)
+                return;
+            stored.insert(fields.at(1), value);
+        } else if (!line.isEmpty()) {
+            return;
+        }
+    }
+    s.stored = stored;
+    s.recordHolds = true;
+}
+
+} // namespace
+
+QByteArray TextMeasuresFile()
+{
+    const QByteArray cache = homeFolder("XDG_CACHE_HOME", ".cache");
+    return cache.isEmpty() ? QByteArray() : cache + "/memobar/text-measures";
+}
+
+bool RememberedTextMeasuresLookValid()
+{
+    load();
+    return state().recordHolds;
+}
+
+int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &measure)
+{
+    State &s = state();
+    load();
+    if (!s.displayChecked && QGuiApplication::instance()) {
+        s.displayChecked = true;
+        s.displayHolds = s.recordHolds && s.displayLine == displayLine();
+    }
+    const QByteArray name = hexDigest(key);
+    if (s.displayHolds) {
+        const auto found = s.stored.constFind(name);
+        if (found != s.stored.constEnd()) {
+            s.served.insert(name, Served{measure, *found});
+            s.used.insert(name, *found);
+            return *found;
+        }
+    }
+    const int value = measure();
+    s.used.insert(name, value);
+    s.changed = true;
+    return value;
+}
+
+int CheckAndKeepTextMeasures()
+{
+    State &s = state();
+    int wrong = 0;
+    for (auto it = s.served.cbegin(); it != s.served.cend(); ++it) {
+        const int value = it->measure();
+        if (value != it->value) {
+            s.used.insert(it.key(), value);
+            s.changed = true;
+            ++wrong;
+        }
+    }
+    s.served.clear();
+    const QByteArray file = TextMeasuresFile();
+    if (!s.changed || file.isEmpty() || !QGuiApplication::instance())
+        return wrong;
+
+    QByteArray content = QByteArray(Header) + '\n' + "q " + qVersion() + '\n' + environmentLine() + '\n';
+    for (const QByteArray &path : recordedPaths())
+        content += statLine(path) + '\n';
+    content += displayLine() + '\n';
+    QList<QByteArray> names = s.used.keys();
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : names)
+        content += "m " + name + ' ' + QByteArray::number(s.used.value(name)) + '\n';
+
+    // Only this user reads the measures; a folder that cannot be made or a
+    // file that cannot be written costs the next start its head start, no
+    // more, and is said on standard error.
+    QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/'))));
+    String reason;
+    if (WriteWholeFileSafely(QFile::decodeName(file), RawBytes(content.constData(), size_t(content.size())), &reason)
+        != WriteStatus::Ok) {
+        std::fprintf(stderr, "memobar: cannot keep text measures in %s (%s)\n", file.constData(),
+                     reason.toLocal8Bit().constData());
+    }
+    if (wrong > 0)
+        std::fprintf(stderr, "memobar: %d remembered text measures were out of date; they are put right for the next start\n",
+                     wrong);
+    s.stored = s.used;
+    s.recordHolds = true;
+    s.displayHolds = true;
+    s.displayLine = displayLine();
+    s.changed = false;
+    return wrong;
+}
+
+void ForgetTextMeasures()
+{
+    state() = State();
+}

@@ -1,0 +1,158 @@
+// Text measures remembered from one start to the next: a start with a record
+// that still holds takes its measures from it and gives the same windows and
+// captions as measuring; a record that no longer holds is not used; a wrong
+// measure is found once the program is idle and put right for the next start.
+#include "ProgramUnderTest.h"
+
+#include "Forms.h"
+#include "FormWindow.h"
+#include "Memo.h"
+#include "MemoForm.h"
+#include "StdCtrls.h"
+#include "TextMeasures.h"
+#include "Unit1.h"
+
+namespace {
+
+QString fileName(int slot)
+{
+    return QStringLiteral("Memo%1.txt").arg(slot);
+}
+
+// What the measures decide: the windows' sizes and the captions.
+QStringList whatTheUserSees()
+{
+    QStringList seen;
+    seen << QStringLiteral("bar %1x%2").arg(Form1->ClientWidth()).arg(Form1->ClientHeight());
+    for (int slot = 1; slot <= 5; ++slot) {
+        TMemoForm *form = TForm1::MemoFormOfSlot(slot);
+        seen << QStringLiteral("%1 %2x%3 \"%4\" \"%5\"")
+                    .arg(slot)
+                    .arg(form->ClientWidth())
+                    .arg(form->ClientHeight())
+                    .arg(Form1->ButtonOfSlot(slot)->Caption(), form->Caption());
+    }
+    return seen;
+}
+
+QStringList startOnce(const QByteArray &note)
+{
+    ProgramUnderTest program;
+    for (int slot = 1; slot <= 5; ++slot)
+        program.write(fileName(slot), note);
+    program.start();
+    return whatTheUserSees();
+}
+
+QByteArray readRecord()
+{
+    return readFileBytes(QFile::decodeName(TextMeasuresFile()));
+}
+
+} // namespace
+
+class TestTextMeasures : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void rememberedMeasuresGiveWhatMeasuringGives();
+    void wrongMeasureIsFoundAndPutRight();
+    void recordThatNoLongerHoldsIsNotUsed_data();
+    void recordThatNoLongerHoldsIsNotUsed();
+
+private:
+    QTemporaryDir config_;
+};
+
+void TestTextMeasures::init()
+{
+    // The user's font configuration folder is one of the test's own, so that
+    // a row can add to it.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+    QFile::remove(QFile::decodeName(TextMeasuresFile()));
+    QDir(config_.path()).removeRecursively();
+    QDir().mkpath(config_.path());
+    ForgetTextMeasures();
+}
+
+void TestTextMeasures::rememberedMeasuresGiveWhatMeasuringGives()
+{
+    const QByteArray note = QStringLiteral("明日の会議は十時から。資料を三部印刷して、田中さんに確認すること。 "
+                                           "Shopping: milk, eggs, bread, coffee beans\nsecond line")
+                                .toUtf8();
+    const QStringList measured = startOnce(note);
+    QCOMPARE(CheckAndKeepTextMeasures(), 0);
+    QVERIFY(readRecord().startsWith("memobar text measures 1\n"));
+
+    ForgetTextMeasures();  // as a new process
+    QVERIFY(RememberedTextMeasuresLookValid());
+    QCOMPARE(startOnce(note), measured);
+    QCOMPARE(CheckAndKeepTextMeasures(), 0);
+}
+
+void TestTextMeasures::wrongMeasureIsFoundAndPutRight()
+{
+    const QByteArray note = "a first line long enough to be broken somewhere along the way, and on and on\nsecond";
+    const QStringList measured = startOnce(note);
+    CheckAndKeepTextMeasures();
+
+    // Every remembered measure made one less, as if the fonts had changed in
+    // a way the record does not show.
+    QByteArray record = readRecord();
+    QList<QByteArray> lines = record.split('\n');
+    for (QByteArray &line : lines) {
+        if (line.startsWith("m ")) {
+            const qsizetype space = line.lastIndexOf(' ');
+            line = line.left(space + 1) + QByteArray::number(line.mid(space + 1).toInt() - 1);
+        }
+    }
+    writeFileBytes(QFile::decodeName(TextMeasuresFile()), lines.join('\n'));
+
+    ForgetTextMeasures();
+    QVERIFY(RememberedTextMeasuresLookValid());
+    QVERIFY(startOnce(note) != measured);  // the wrong measures were taken
+    QVERIFY(CheckAndKeepTextMeasures() > 0);
+
+    ForgetTextMeasures();
+    QCOMPARE(startOnce(note), measured);
+    QCOMPARE(CheckAndKeepTextMeasures(), 0);
+}
+
+void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("user font configuration added") << QStringLiteral("config");
+    QTest::newRow("font environment changed") << QStringLiteral("environment");
+    QTest::newRow("record of another format") << QStringLiteral("format");
+    QTest::newRow("record cut short") << QStringLiteral("cut");
+    QTest::newRow("no record") << QStringLiteral("removed");
+}
+
+void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
+{
+    QFETCH(QString, change);
+    const QByteArray note = "some note\n";
+    startOnce(note);
+    CheckAndKeepTextMeasures();
+    const QString record = QFile::decodeName(TextMeasuresFile());
+    if (change == QLatin1String("config")) {
+        QDir().mkpath(config_.filePath(QStringLiteral("fontconfig")));
+        writeFileBytes(config_.filePath(QStringLiteral("fontconfig/fonts.conf")), "<fontconfig/>\n");
+    } else if (change == QLatin1String("environment")) {
+        qputenv("FC_LANG", "ko");
+    } else if (change == QLatin1String("format")) {
+        writeFileBytes(record, readRecord().replace("measures 1", "measures 0"));
+    } else if (change == QLatin1String("cut")) {
+        const QByteArray whole = readRecord();
+        writeFileBytes(record, whole.left(whole.indexOf("\ns ") + 5));
+    } else {
+        QFile::remove(record);
+    }
+    ForgetTextMeasures();
+    const bool holds = RememberedTextMeasuresLookValid();
+    qunsetenv("FC_LANG");
+    QVERIFY(!holds);
+}
+
+MEMOBAR_TEST_MAIN(TestTextMeasures)
+#include "tst_textmeasures.moc"
