@@ -150,10 +150,10 @@ def main():
             programs[name] = os.path.join(bindir, name)
             shutil.copy2(os.path.join(build, name), programs[name])
 
-        cases = [("4 KiB", 4 * 1024), ("1 MiB", MIB)]
+        cases = [("4 KiB", 4 * 1024), ("1 MiB", MIB), ("4 KiB, first start", 4 * 1024)]
         folders = {}
         for label, size in cases:
-            folder = os.path.join(scratch, "notes-" + label.replace(" ", ""))
+            folder = os.path.join(scratch, "notes-" + label.replace(" ", "").replace(",", "-"))
             os.mkdir(folder)
             data = note_bytes(size, args.content)
             for slot in range(1, 6):
@@ -165,7 +165,13 @@ def main():
         runtime = os.path.join(scratch, "runtime")
         os.mkdir(runtime, 0o700)
         display = Display(scratch)
-        env = dict(display.env, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime)
+        # memobar remembers its text measures in the cache folder, as in
+        # everyday use: every start but the first finds them there. The case
+        # "first start" forgets them before each run of memobar.
+        cache = os.path.join(scratch, "cache")
+        measures = os.path.join(cache, "memobar", "text-measures")
+        env = dict(display.env, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
+                   XDG_CACHE_HOME=cache)
 
         # memobar reads ahead, while the toolkit starts, only notes that were
         # left alone for a few seconds, as notes are when a session starts.
@@ -178,6 +184,8 @@ def main():
                 # Alternate which goes first, so neither always follows the other.
                 order = ("barebar", "memobar") if i % 2 == 0 else ("memobar", "barebar")
                 for name in order:
+                    if name == "memobar" and label.endswith("first start") and os.path.exists(measures):
+                        os.remove(measures)
                     sample = measure(launchwait, programs[name], folders[label], env, args.settle_ms)
                     if i >= args.warmup:
                         samples[name].append(sample)
@@ -203,10 +211,10 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
 
     print(f"start-up and memory, medians of {args.runs} runs each, notes: {args.content}")
-    print(f"{'notes':<12}{'bare bar':>12}{'memobar':>12}{'ratio':>8}{'bare RSS':>12}{'memobar RSS':>13}{'extra':>9}")
+    print(f"{'notes':<24}{'bare bar':>12}{'memobar':>12}{'ratio':>8}{'bare RSS':>12}{'memobar RSS':>13}{'extra':>9}")
     for label, case in results["cases"].items():
         bare, memo = case["barebar"], case["memobar"]
-        print(f"5 x {label:<8}{bare['startup_ms']:>9.1f} ms{memo['startup_ms']:>9.1f} ms{case['startup_ratio']:>7.3f}x"
+        print(f"5 x {label:<20}{bare['startup_ms']:>9.1f} ms{memo['startup_ms']:>9.1f} ms{case['startup_ratio']:>7.3f}x"
               f"{bare['rss_mib']:>8.1f} MiB{memo['rss_mib']:>9.1f} MiB{case['rss_extra_mib']:>5.1f} MiB")
     print(f"memory per MiB of note text: {results['rss_per_note_mib']:.2f} MiB")
     if args.json:

@@ -62,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         printHex("decoding UTF-8 in one pass differs from two passes", bytes);
         std::abort();
     }
+    // Measuring without decoding agrees on both.
+    qsizetype measured = -1;
+    if (TCodePage::MeasureUtf8WithCrLf(bytes, measured) != valid || (valid && measured != inOnePass.size())) {
+        printHex("measuring UTF-8 differs from decoding it", bytes);
+        std::abort();
+    }
 
     // The same for a Shift-JIS locale's last resort, which holds the bytes
     // that do not decode: the lead-byte rule of the line breaks and the

@@ -217,10 +217,17 @@ size_t countLineBreakBytes(const unsigned char *s, size_t n)
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        count += size_t(__builtin_popcount(unsigned(mask)));
+    const __m128i zero = _mm_setzero_si128();
+    // Each lane counts its matches in a byte (a match compares as -1), and
+    // the lanes are summed before any byte can overflow.
+    while (i + 16 <= n) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; i < n; ++i)
@@ -251,6 +258,35 @@ inline size_t widenAsciiUpToLineBreak(const unsigned char *src, size_t n, char16
     for (; i < n && src[i] < 0x80 && src[i] != '\r' && src[i] != '\n'; ++i)
         out[i] = src[i];
     return i;
+}
+
+// The length of the run of ASCII bytes other than CR and LF at the start of
+// src[0..n).
+inline size_t asciiRunUpToLineBreak(const unsigned char *src, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const int stop = _mm_movemask_epi8(chunk)
+                         | _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (stop != 0)
+            return i + size_t(__builtin_ctz(unsigned(stop)));
+    }
+#endif
+    while (i < n && src[i] < 0x80 && src[i] != '\r' && src[i] != '\n')
+        ++i;
+    return i;
+}
+
+// True for a three-byte sequence at p[0..n) of U+1000..U+CFFF or
+// U+E000..U+FFFF, the characters of Japanese text: all well-formed, and
+// decoded the short way.
+inline bool isPlainThreeByteSequence(const unsigned char *p, size_t n)
+{
+    return p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
 }
 
 // How the unit at u[i] (of n) is written in UTF-8: its byte count and how
@@ -840,10 +876,8 @@ bool TCodePage::DecodeUtf8WithCrLf(const RawBytes &bytes, String &text)
             out += run;
             continue;
         }
-        // Japanese text is mostly three-byte characters in a row: those of
-        // U+1000..U+CFFF and U+E000..U+FFFF take the short way.
-        if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80
-            && (s[i + 2] & 0xC0) == 0x80) {
+        // Japanese text is mostly three-byte characters in a row.
+        if (isPlainThreeByteSequence(s + i, n - i)) {
             *out++ = char16_t((byte & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
             i += 3;
             continue;
@@ -874,6 +908,40 @@ bool TCodePage::DecodeUtf8WithCrLf(const RawBytes &bytes, String &text)
     }
     finishDecodeBuffer(buffer, out);
     text = std::move(buffer);
+    return true;
+}
+
+bool TCodePage::MeasureUtf8WithCrLf(const RawBytes &bytes, qsizetype &units)
+{
+    const unsigned char *s = bytesOf(bytes);
+    const size_t n = bytes.size();
+    size_t count = 0;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char byte = s[i];
+        if (byte < 0x80) {
+            if (byte == '\r' || byte == '\n') {
+                count += 2;
+                i += byte == '\r' && i + 1 < n && s[i + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            const size_t run = asciiRunUpToLineBreak(s + i, n - i);
+            i += run;
+            count += run;
+            continue;
+        }
+        if (isPlainThreeByteSequence(s + i, n - i)) {
+            ++count;
+            i += 3;
+            continue;
+        }
+        const size_t length = utf8SequenceLength(s + i, n - i);
+        if (length == 0)
+            return false;
+        count += length == 4 ? 2 : 1;
+        i += length;
+    }
+    units = qsizetype(count);
     return true;
 }
 

@@ -37,6 +37,9 @@ public:
     // break CR LF in the same pass: a lone CR or LF becomes CR LF, CR LF stays.
     // False (and `text` unspecified) at the first ill-formed sequence.
     static bool DecodeUtf8WithCrLf(const RawBytes &bytes, String &text);
+    // True when DecodeUtf8WithCrLf would decode `bytes`; `units` then
+    // receives the length of the text it would give, found without making it.
+    static bool MeasureUtf8WithCrLf(const RawBytes &bytes, qsizetype &units);
     // Decodes what is valid and holds every other byte as U+DC00 + byte.
     String DecodeKeepingBytes(const RawBytes &bytes) const;
     // Encodes `text`, writing held bytes (U+DC80..U+DCFF) back as themselves.

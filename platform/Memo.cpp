@@ -253,6 +253,10 @@ TMemo::~TMemo()
 
 String TMemo::Text() const
 {
+    if (deferred_) {
+        text_ = deferred_->Whole();
+        deferred_.reset();
+    }
     if (textStale_) {
         edit_->textWithCrLf(text_);
         textStale_ = false;
@@ -265,6 +269,20 @@ void TMemo::SetText(const String &text, const String &source)
     if (text.size() > Capacity)
         throw EMemoCapacityError(source.isEmpty() ? name_ : source, Capacity);
     text_ = text;
+    deferred_.reset();
+    textStale_ = false;
+    if (filled_) {
+        filled_ = false;
+        EnsureFilled();
+    }
+}
+
+void TMemo::SetDeferredText(TDeferredText text, const String &source)
+{
+    if (text.Length > Capacity)
+        throw EMemoCapacityError(source.isEmpty() ? name_ : source, Capacity);
+    text_.clear();
+    deferred_ = std::move(text);
     textStale_ = false;
     if (filled_) {
         filled_ = false;
@@ -288,7 +306,7 @@ void TMemo::EnsureFilled()
     sendPendingGeometry(edit);
     sendPendingGeometry(edit->viewport());
     filling_ = true;
-    edit->setPlainText(text_);
+    edit->setPlainText(Text());
     filling_ = false;
     filled_ = true;
     textStale_ = false;
@@ -314,7 +332,9 @@ String TMemo::FirstDisplayedLine() const
     // changed where it breaks.
     const bool fromWidget = filled_ && textStale_;
     const QTextBlock block = fromWidget ? edit_->document()->firstBlock() : QTextBlock();
-    const qsizetype available = fromWidget ? qsizetype(block.length()) - 1 : text_.size();
+    const qsizetype available = fromWidget ? qsizetype(block.length()) - 1
+                                : deferred_ ? deferred_->Length
+                                            : text_.size();
     const LineLayout how = TextLayout();
     for (qsizetype window = 128;; window *= 4) {
         qsizetype limit = qMin(window, available);
@@ -330,9 +350,11 @@ String TMemo::FirstDisplayedLine() const
             for (qsizetype i = 0; i < limit; ++i)
                 start[i] = doc->characterAt(at + int(i));
         } else {
-            if (limit < available && text_.at(limit - 1).isHighSurrogate())
+            // A text not made yet makes only its start.
+            const String head = deferred_ ? deferred_->Start(limit + 1) : text_;
+            if (limit < available && head.at(limit - 1).isHighSurrogate())
                 ++limit;
-            start = text_.left(limit);
+            start = head.left(limit);
         }
         const int lineBreak = lineBreakAt(start, 0, int(start.size()));
         const bool whole = lineBreak >= 0 || limit == available;

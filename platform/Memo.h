@@ -7,9 +7,13 @@
 // be readable (its first line, its line count, its saving) long before.
 #include "CodePage.h"
 #include "Controls.h"
+#include "DeferredText.h"
 
 #include <QFont>
 #include <QTextOption>
+
+#include <functional>
+#include <optional>
 
 class MemoEdit;
 class TMemo;
@@ -46,6 +50,8 @@ public:
     // Replaces the whole text; throws EMemoCapacityError (naming `source`)
     // when it exceeds Capacity, and then keeps the old text.
     void SetText(const String &text, const String &source = String());
+    // The same with a text that is made when it is first needed.
+    void SetDeferredText(TDeferredText text, const String &source = String());
 
     // The code page the text came from, so that saving writes it back alike.
     TCodePage CodePage() const { return codePage_; }
@@ -95,6 +101,7 @@ private:
     TColor textColor_;
     String accessibleName_;
     mutable String text_;
+    mutable std::optional<TDeferredText> deferred_;  // the text, while it is not made yet
     mutable bool textStale_ = false;  // the widget holds edits not yet in text_
     bool filled_ = false;
     bool filling_ = false;

@@ -27,7 +27,19 @@ void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
     const String name = fileNameOf(slot);
     // At start-up the note has usually been read already, while the toolkit
     // started; that content counts only while the file is unchanged.
-    std::optional<MemoContent> content = TakeMemoReadAhead(slot);
+    std::optional<MemoContent> content;
+    if (std::optional<MemoReading> ahead = TakeMemoReadAhead(slot)) {
+        // A note not decoded yet goes into an empty memo as it is: its text
+        // is made when first needed. (The preload's memos are empty.)
+        if (ahead->bytes && memo->Text().isEmpty()) {
+            if (ahead->length != 0)
+                memo->SetDeferredText(DeferredMemoText(*ahead), ExpandFileName(name));
+            memo->SetCodePage(ahead->content.codePage);
+            return;
+        }
+        content = ahead->bytes ? MemoContent{DeferredMemoText(*ahead).Whole(), ahead->content.codePage}
+                               : std::move(ahead->content);
+    }
     if (!content) {
         RawBytes bytes;
         String reason;

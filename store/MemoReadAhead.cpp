@@ -16,7 +16,7 @@ constexpr int SettledSeconds = 3;
 
 struct ReadAhead {
     FileStamp stamp;
-    std::optional<MemoContent> content;
+    std::optional<MemoReading> reading;
 };
 
 struct Reads {
@@ -42,7 +42,7 @@ std::optional<ReadAhead> readAhead(String name, TCodePage system)
     if (ReadWholeFile(name, bytes, nullptr, size_t(4 * TMemo::Capacity), nullptr, &result.stamp) != ReadStatus::Ok
         || !FileStampIsSettled(result.stamp, SettledSeconds))
         return std::nullopt;
-    result.content = DecodeMemoBytes(bytes, system);
+    result.reading = ReadMemoBytes(std::move(bytes), system);
     return result;
 }
 
@@ -66,7 +66,7 @@ void StartMemoReadAhead()
     }
 }
 
-std::optional<MemoContent> TakeMemoReadAhead(const TMemoSlot &slot)
+std::optional<MemoReading> TakeMemoReadAhead(const TMemoSlot &slot)
 {
     std::future<std::optional<ReadAhead>> pending;
     {
@@ -85,7 +85,7 @@ std::optional<MemoContent> TakeMemoReadAhead(const TMemoSlot &slot)
     FileStamp now;
     if (!read || !StampOfFile(String::fromUtf8(slot.FileName), now) || !SameFileState(now, read->stamp))
         return std::nullopt;
-    return std::move(read->content);
+    return std::move(read->reading);
 }
 
 void WaitForMemoReadAhead()

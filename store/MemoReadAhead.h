@@ -17,10 +17,10 @@
 // starts nothing.
 void StartMemoReadAhead();
 
-// The content read ahead for `slot`, when its file was read and has not
-// changed since. Each slot's content is given out once (the first call for
+// What was read ahead for `slot`, when its file was read and has not changed
+// since (see ReadMemoBytes: a valid UTF-8 note comes undecoded). Each slot's content is given out once (the first call for
 // the slot waits for its read); later calls give nothing.
-std::optional<MemoContent> TakeMemoReadAhead(const TMemoSlot &slot);
+std::optional<MemoReading> TakeMemoReadAhead(const TMemoSlot &slot);
 
 // Waits for the reads still running, keeping what they read.
 void WaitForMemoReadAhead();

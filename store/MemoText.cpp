@@ -133,6 +133,44 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system)
     return {system.DecodeKeepingBytes(adjusted), system};
 }
 
+MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system)
+{
+    qsizetype length = 0;
+    if (system.kind() == TCodePage::Kind::Utf8 && TCodePage::MeasureUtf8WithCrLf(bytes, length))
+        return {{String(), system}, std::make_shared<const RawBytes>(std::move(bytes)), length};
+    return {DecodeMemoBytes(bytes, system), nullptr, 0};
+}
+
+namespace {
+
+// The text of the first bytes of valid UTF-8 `bytes` that give at least
+// `count` characters: cut where no character and no CR LF is split, so that
+// it is the start of the whole text. No character takes more than three
+// bytes per UTF-16 unit, so four bytes a character are always enough.
+String utf8Start(const RawBytes &bytes, qsizetype count)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    size_t end = qMin(bytes.size(), size_t(count) * 4 + 4);
+    while (end > 0 && end < bytes.size() && ((s[end] & 0xC0) == 0x80 || (s[end] == '\n' && s[end - 1] == '\r')))
+        --end;
+    String text;
+    TCodePage::DecodeUtf8WithCrLf(bytes.substr(0, end), text);
+    return text;
+}
+
+} // namespace
+
+TDeferredText DeferredMemoText(const MemoReading &reading)
+{
+    const std::shared_ptr<const RawBytes> bytes = reading.bytes;
+    return {reading.length, [bytes](qsizetype count) { return utf8Start(*bytes, count); },
+            [bytes] {
+                String text;
+                TCodePage::DecodeUtf8WithCrLf(*bytes, text);
+                return text;
+            }};
+}
+
 bool MemoBytesDecodeTo(const RawBytes &bytes, const String &text, const TCodePage &codePage)
 {
     // Bytes always decode to some text, and no bytes to none.

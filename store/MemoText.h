@@ -1,7 +1,10 @@
 #pragma once
 // The bytes of a memo file and the text of a memo, in both directions.
 #include "CodePage.h"
+#include "DeferredText.h"
 #include "System.h"
+
+#include <memory>
 
 struct MemoContent {
     String text;          // line breaks as CR LF
@@ -16,6 +19,21 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes);
 // The same with the system's code page given, for threads other than the
 // main one, which must not ask the locale while the main thread may set it.
 MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system);
+
+// The bytes of a memo file read ahead of their use: bytes that are valid
+// UTF-8 in a UTF-8 system are only checked and measured, and their text is
+// made when it is first needed (the start of a large note is needed long
+// before the rest); others are decoded at once as DecodeMemoBytes does.
+struct MemoReading {
+    MemoContent content;                    // its text is empty while `bytes` is set
+    std::shared_ptr<const RawBytes> bytes;  // valid UTF-8 not decoded yet
+    qsizetype length = 0;                   // the length of their text, while `bytes` is set
+};
+MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system);
+
+// The text of a reading whose bytes are not decoded yet, made when needed:
+// the same text DecodeMemoBytes gives.
+TDeferredText DeferredMemoText(const MemoReading &reading);
 
 // True when DecodeMemoBytes(bytes) gives exactly `text` in `codePage`; found
 // without making the text, so that a note read again unchanged costs little.

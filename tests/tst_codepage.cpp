@@ -364,8 +364,12 @@ void TestCodePage::utf8IsStrict()
         String inTwoPasses;
         const bool twoPassesValid = utf8.Decode(AdjustLineBreaks(raw(mixed), utf8), inTwoPasses);
         QCOMPARE(TCodePage::DecodeUtf8WithCrLf(raw(mixed), inOnePass), twoPassesValid);
-        if (twoPassesValid)
+        qsizetype measured = -1;
+        QCOMPARE(TCodePage::MeasureUtf8WithCrLf(raw(mixed), measured), twoPassesValid);
+        if (twoPassesValid) {
             QCOMPARE(unitsText(inOnePass), unitsText(inTwoPasses));
+            QCOMPARE(measured, inOnePass.size());
+        }
     }
 }
 

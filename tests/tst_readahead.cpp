@@ -11,6 +11,8 @@
 #include "Unit1.h"
 
 
+#include <QPlainTextEdit>
+
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -58,21 +60,37 @@ private slots:
 void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
 {
     ProgramUnderTest program;
-    const QByteArray note = "first line\nsecond \x82\xa0 line\r\n";  // Shift-JIS, LF and CR LF
-    program.write(fileName(1), note);
+    const QByteArray shiftJis = "first line\nsecond \x82\xa0 line\r\n";  // LF and CR LF
+    // UTF-8 with lone CRs and LFs, characters of one to four bytes, and a
+    // CR LF across the place where the start asked for below is cut.
+    const QByteArray utf8 = "ab\r\n\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80\r\rx\ny" + QByteArray(300, 'z') + "\n";
+    program.write(fileName(1), shiftJis);
+    program.write(fileName(3), utf8);
     letSettle();
     program.write(fileName(2), "just written\n");
 
     StartMemoReadAhead();
     WaitForMemoReadAhead();
-    const std::optional<MemoContent> first = TakeMemoReadAhead(MemoSlot(1));
+    const std::optional<MemoReading> first = TakeMemoReadAhead(MemoSlot(1));
     QVERIFY(first.has_value());
-    const MemoContent expected = DecodeMemoBytes(RawBytes(note.constData(), size_t(note.size())));
-    QCOMPARE(first->text, expected.text);
-    QVERIFY(first->codePage == TCodePage::ShiftJis());
+    QVERIFY(!first->bytes);  // decoded at once
+    QCOMPARE(first->content.text, DecodeMemoBytes(RawBytes(shiftJis.constData(), size_t(shiftJis.size()))).text);
+    QVERIFY(first->content.codePage == TCodePage::ShiftJis());
     QVERIFY(!TakeMemoReadAhead(MemoSlot(1)).has_value());  // given once
     QVERIFY(!TakeMemoReadAhead(MemoSlot(2)).has_value());  // changed a moment ago
-    QVERIFY(!TakeMemoReadAhead(MemoSlot(3)).has_value());  // no file
+    QVERIFY(!TakeMemoReadAhead(MemoSlot(4)).has_value());  // no file
+
+    // Valid UTF-8 comes undecoded; made when needed, it is the same text.
+    const std::optional<MemoReading> third = TakeMemoReadAhead(MemoSlot(3));
+    QVERIFY(third.has_value() && third->bytes);
+    const String whole = DecodeMemoBytes(RawBytes(utf8.constData(), size_t(utf8.size()))).text;
+    const TDeferredText deferred = DeferredMemoText(*third);
+    QCOMPARE(deferred.Length, whole.size());
+    QCOMPARE(deferred.Whole(), whole);
+    for (qsizetype count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 100, 400}) {
+        const String start = deferred.Start(count);
+        QVERIFY2(start.size() >= qMin(count, whole.size()) && whole.startsWith(start), qPrintable(QString::number(count)));
+    }
     FinishMemoReadAhead();
 }
 
@@ -107,6 +125,14 @@ void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
         QCOMPARE(TForm1::MemoFormOfSlot(slot)->Memo1->Text(), expected.at(slot - 1));
         QCOMPARE(Form1->ButtonOfSlot(slot)->Caption(), expected.at(slot - 1).section(QLatin1Char('\r'), 0, 0));
     }
+    // Note 1 came undecoded: its window shows it whole, and the exit save
+    // writes it and the never opened note 3 as they are, in CR LF.
+    program.click(1);
+    QCOMPARE(static_cast<QPlainTextEdit *>(TForm1::MemoFormOfSlot(1)->Memo1->widget())->toPlainText(),
+             QStringLiteral("old note 1\nmore"));
+    QCOMPARE(program.close(Form1), QStringList());
+    QCOMPARE(program.read(fileName(1)), QByteArray("old note 1\r\nmore"));
+    QCOMPARE(program.read(fileName(3)), QByteArray("new note 3\r\nmore"));
     FinishMemoReadAhead();
 }
 
