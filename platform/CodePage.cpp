@@ -160,6 +160,32 @@ inline size_t utf8SequenceLength(const unsigned char *p, size_t n)
     return 0;
 }
 
+// The code point of the well-formed sequence of `length` bytes at p.
+inline char32_t utf8CodePoint(const unsigned char *p, size_t length)
+{
+    switch (length) {
+    case 2:
+        return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3:
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    default:
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+               | (p[3] & 0x3F);
+    }
+}
+
+// Writes `code` as one UTF-16 unit or a surrogate pair; returns the end.
+inline char16_t *writeUtf16(char16_t *out, char32_t code)
+{
+    if (code >= 0x10000) {
+        *out++ = char16_t(0xD7C0 + (code >> 10));
+        *out++ = char16_t(0xDC00 | (code & 0x3FF));
+    } else {
+        *out++ = char16_t(code);
+    }
+    return out;
+}
+
 // With KeepBytes, every byte outside a well-formed sequence is held;
 // otherwise the first such byte makes the decoding fail.
 template <bool KeepBytes>
@@ -178,30 +204,13 @@ bool decodeUtf8(const RawBytes &bytes, String &text)
             continue;
         }
         const size_t length = utf8SequenceLength(s + i, n - i);
-        char32_t code;
-        switch (length) {
-        case 2:
-            code = char32_t(s[i] & 0x1F) << 6 | (s[i + 1] & 0x3F);
-            break;
-        case 3:
-            code = char32_t(s[i] & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-            break;
-        case 4:
-            code = char32_t(s[i] & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12
-                | char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-            break;
-        default:
+        if (length == 0) {
             if (!KeepBytes)
                 return false;
             *out++ = heldByte(s[i++]);
             continue;
         }
-        if (code >= 0x10000) {
-            *out++ = char16_t(0xD7C0 + (code >> 10));
-            *out++ = char16_t(0xDC00 | (code & 0x3FF));
-        } else {
-            *out++ = char16_t(code);
-        }
+        out = writeUtf16(out, utf8CodePoint(s + i, length));
         i += length;
     }
     finishDecodeBuffer(buffer, out);
@@ -883,27 +892,9 @@ bool TCodePage::DecodeUtf8WithCrLf(const RawBytes &bytes, String &text)
             continue;
         }
         const size_t length = utf8SequenceLength(s + i, n - i);
-        char32_t code;
-        switch (length) {
-        case 2:
-            code = char32_t(byte & 0x1F) << 6 | (s[i + 1] & 0x3F);
-            break;
-        case 3:
-            code = char32_t(byte & 0x0F) << 12 | char32_t(s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F);
-            break;
-        case 4:
-            code = char32_t(byte & 0x07) << 18 | char32_t(s[i + 1] & 0x3F) << 12
-                | char32_t(s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-            break;
-        default:
+        if (length == 0)
             return false;
-        }
-        if (code >= 0x10000) {
-            *out++ = char16_t(0xD7C0 + (code >> 10));
-            *out++ = char16_t(0xDC00 | (code & 0x3FF));
-        } else {
-            *out++ = char16_t(code);
-        }
+        out = writeUtf16(out, utf8CodePoint(s + i, length));
         i += length;
     }
     finishDecodeBuffer(buffer, out);
