@@ -67,6 +67,11 @@ def main():
     row("1. start-up, 5 notes of 1 MiB: <= 1.15x the bare bar",
         f"{large['startup_ratio']:.3f}x ({large['memobar']['startup_ms']:.1f} ms vs "
         f"{large['barebar']['startup_ms']:.1f} ms)", large["startup_ratio"] <= 1.15)
+    first = startup["cases"].get("4 KiB, first start")
+    if first:
+        rows.append(("1. beside it: the first start, 5 notes of 4 KiB, no text measures remembered yet",
+                     f"{first['startup_ratio']:.3f}x ({first['memobar']['startup_ms']:.1f} ms vs "
+                     f"{first['barebar']['startup_ms']:.1f} ms)", "-"))
     row("2. idle RSS, 5 notes of 4 KiB: <= the bare bar + 4 MiB",
         f"+{small['rss_extra_mib']:.1f} MiB ({small['memobar']['rss_mib']:.1f} vs "
         f"{small['barebar']['rss_mib']:.1f} MiB)", small["rss_extra_mib"] <= 4.0)
@@ -118,9 +123,12 @@ def main():
     exit_growth = (ms("BM_ExitSave/tmpfs") / 5) / ms("BM_SaveFile/tmpfs/8")
     row("7. exit save grows linearly: five 8 MiB notes cost five single saves (within 1.5x)",
         f"{ms('BM_ExitSave/tmpfs'):.0f} ms vs 5 x {ms('BM_SaveFile/tmpfs/8'):.1f} ms", exit_growth <= 1.5)
-    flat = large["memobar"]["startup_ms"] / small["memobar"]["startup_ms"]
-    row("7. start-up stays flat: 5 x 1 MiB vs 5 x 4 KiB (within the goals' 1.15 / 1.10)",
-        f"{flat:.3f}x", flat <= 1.15 / 1.10 + 0.02)
+    # Each case against the bare bar measured with it, so that the machine
+    # getting busier between the two cases does not count as growth.
+    flat = large["startup_ratio"] / small["startup_ratio"]
+    row("7. start-up stays flat: 5 x 1 MiB vs 5 x 4 KiB, each as its ratio to the bare bar "
+        "(within the goals' 1.15 / 1.10)",
+        f"{flat:.3f}x ({large['startup_ratio']:.3f}x vs {small['startup_ratio']:.3f}x)", flat <= 1.15 / 1.10 + 0.02)
     row("7. first line stays flat: 8 MiB note vs 100-byte note (within 1.5x)",
         f"{short * 1e3:.1f} us vs {ms('BM_FirstLine/short_first_paragraph/0') * 1e3:.1f} us",
         short <= 1.5 * ms("BM_FirstLine/short_first_paragraph/0"))
