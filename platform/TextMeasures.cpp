@@ -17,7 +17,9 @@
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <link.h>
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,12 +156,17 @@ void addAll(QList<QByteArray> &paths, FcStrList *list, bool withFolder)
 }
 
 // Everything the measures depend on that a file system entry tells: the
-// libraries, the font configuration's files and the folders they are in
-// (a new file there changes the folder), the font folders and the font
-// caches, which the font tools rewrite whenever fonts come or go.
+// program itself (which names the fonts), the libraries, the font
+// configuration's files and the folders they are in (a new file there
+// changes the folder), the font folders and the font caches, which the font
+// tools rewrite whenever fonts come or go.
 QList<QByteArray> recordedPaths()
 {
     QList<QByteArray> paths;
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0)
+        paths << QByteArray(self, int(length));
     dl_iterate_phdr(addMeasuringLibrary, &paths);
     paths << userFontPaths();
     addAll(paths, FcConfigGetConfigFiles(nullptr), true);

@@ -12,6 +12,9 @@
 #include "TextMeasures.h"
 #include "Unit1.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 QString fileName(int slot)
@@ -123,6 +126,7 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed_data()
     QTest::addColumn<QString>("change");
     QTest::newRow("user font configuration added") << QStringLiteral("config");
     QTest::newRow("font environment changed") << QStringLiteral("environment");
+    QTest::newRow("program replaced") << QStringLiteral("program");
     QTest::newRow("record of another format") << QStringLiteral("format");
     QTest::newRow("record cut short") << QStringLiteral("cut");
     QTest::newRow("no record") << QStringLiteral("removed");
@@ -138,6 +142,11 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
     if (change == QLatin1String("config")) {
         QDir().mkpath(config_.filePath(QStringLiteral("fontconfig")));
         writeFileBytes(config_.filePath(QStringLiteral("fontconfig/fonts.conf")), "<fontconfig/>\n");
+    } else if (change == QLatin1String("program")) {
+        // As an upgrade leaves it: the same path, a new file.
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+                           nullptr, 0),
+                 0);
     } else if (change == QLatin1String("environment")) {
         qputenv("FC_LANG", "ko");
     } else if (change == QLatin1String("format")) {
