@@ -12,6 +12,10 @@ int main(int argc, char *argv[])
         FinishMemoReadAhead();
         return 1;
     }
+    // Done reading before the first window is made: the toolkit may start
+    // another program then (a session bus for assistive technology), and a
+    // process that forks should have no thread of its own busy at that moment.
+    WaitForMemoReadAhead();
     CreateApplicationForms();
     Application->Run();
     Application->DestroyForms();

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FontWarmUp.h"
 #include "Graphics.h"
+#include "Memo.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "SysUtils.h"
@@ -66,7 +67,7 @@ bool TApplication::Initialize(int &argc, char **argv)
         if (!RememberedTextMeasuresLookValid())
             StartFontWarmUp();
         ownApp_ = std::make_unique<QApplication>(argc, argv);
-        FontWarmUpToolkitReady();
+        FinishFontWarmUp();
     }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
@@ -86,20 +87,35 @@ void TApplication::AddForm(TForm *form, std::function<void()> forget)
 void TApplication::Run()
 {
     ShowMainForm();
+    // Measures taken anew are kept at once, so that even a program ended
+    // right after it appeared leaves them for the next start; its window is
+    // on its way to the screen meanwhile. A moment after the window is up
+    // and drawn, the remembered ones are checked.
+    KeepNewTextMeasures();
     if (terminated_)
         return;
-    // A moment after the window is up and drawn, the remembered text
-    // measures are checked and kept for the next start.
     QTimer::singleShot(250, qApp, [] { CheckAndKeepTextMeasures(); });
     running_ = true;
     QApplication::exec();
     running_ = false;
+    KeepTextMeasuresForNextStart();
 }
 
 void TApplication::ShowMainForm()
 {
     if (TForm *main = MainForm())
         main->Show();
+}
+
+void TApplication::KeepTextMeasuresForNextStart()
+{
+    for (TForm *form : forms_) {
+        for (TControl *control : form->Controls()) {
+            if (auto *memo = dynamic_cast<TMemo *>(control))
+                memo->FirstDisplayedLine();
+        }
+    }
+    KeepNewTextMeasures();
 }
 
 void TApplication::Terminate()
@@ -123,7 +139,6 @@ void TApplication::DestroyForms()
     unattended_ = false;
     // The toolkit goes with the forms, while main is still running: torn
     // down later, from the exit handlers, it crashes on X11.
-    FinishFontWarmUp();
     ownApp_.reset();
 }
 

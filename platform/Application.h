@@ -34,6 +34,10 @@ public:
     void Run();
     // What Run does before it enters the event loop; tests call it alone.
     void ShowMainForm();
+    // What Run does after the event loop: the first lines of the notes as
+    // they are now, which the next start will break, are measured and kept
+    // with the other text measures.
+    void KeepTextMeasuresForNextStart();
     // Ends the event loop once control returns to it.
     void Terminate();
     bool Terminated() const { return terminated_; }

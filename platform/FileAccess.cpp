@@ -251,7 +251,7 @@ void syncFolder(const QByteArray &folder)
 // Writes everything to the new file at `tempPath` and puts it in `target`'s
 // place. The caller removes the new file when this fails.
 WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteArray &target, bool exists,
-                            const struct stat &old, const RawBytes &bytes, int &error)
+                            const struct stat &old, const RawBytes &bytes, bool flush, int &error)
 {
     FileDescriptor fd(rawFd);
     // The lock goes with the last descriptor of the file, so this one keeps
@@ -275,7 +275,7 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
         return WriteStatus::WriteFailed;
     // A file system that cannot flush at all (EINVAL) holds the content as
     // safely as it can; only a failed flush of one that can is a failure.
-    if ((::fsync(fd.get()) != 0 && errno != EINVAL) || fd.close() != 0) {
+    if ((flush && ::fsync(fd.get()) != 0 && errno != EINVAL) || fd.close() != 0) {
         error = errno;
         return WriteStatus::WriteFailed;
     }
@@ -401,7 +401,7 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, si
     return ReadStatus::Ok;
 }
 
-WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason)
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason, Flush flush)
 {
     const QByteArray name = QFile::encodeName(path);
     QByteArray target;
@@ -442,13 +442,14 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
         setReason(reason, errno);
         return WriteStatus::CreateFailed;
     }
-    const WriteStatus status = writeAndReplace(fd, tempPath, target, exists, old, bytes, error);
+    const WriteStatus status = writeAndReplace(fd, tempPath, target, exists, old, bytes, flush == Flush::ToDisk, error);
     if (status != WriteStatus::Ok) {
         ::unlink(tempPath.constData());
         setReason(reason, error);
         return status;
     }
-    syncFolder(folder);
+    if (flush == Flush::ToDisk)
+        syncFolder(folder);
     return WriteStatus::Ok;
 }
 

@@ -58,7 +58,12 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // The new file is named ".<name>.XXXXXX" beside the file. A process killed
 // while it saves can leave it behind; the next save of the same file
 // removes it, so there is never more than one per file.
-WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason);
+// With Flush::No the disk flushes are left out: the file is still replaced
+// in one step, whole, but a crash soon after may leave the old content or an
+// empty file. For files that are only a help, such as a cache.
+enum class Flush { ToDisk, No };
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
+                                 Flush flush = Flush::ToDisk);
 
 // True when `path` names an existing file system entry that is not a directory.
 bool IsExistingNonDirectory(const String &path);

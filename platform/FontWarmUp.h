@@ -1,19 +1,18 @@
 #pragma once
-// Loading the system's fonts while the toolkit starts up.
+// Loading the font configuration while the toolkit starts up.
 //
 // The first text measured in a process pays for reading the font
-// configuration and filling the toolkit's font database: some ten
-// milliseconds, spent before the main window can be sized and its buttons
-// captioned. Started on a thread of its own at the beginning, that work goes
-// on while the toolkit loads its platform plugin and connects to the display.
+// configuration: some eight milliseconds, spent before the main window can be
+// sized and its buttons captioned. Read on a thread of its own from the
+// start, it goes on while the toolkit loads its platform plugin and connects
+// to the display.
 
 // Starts reading the font configuration. Called on the main thread before the
 // toolkit's application object is made.
 void StartFontWarmUp();
 
-// Tells the thread that the application object exists, so that it goes on to
-// fill the toolkit's font database.
-void FontWarmUpToolkitReady();
-
-// Waits for the thread. Called before the application object goes.
+// Waits for the thread. Called once the application object is made, before
+// any window: the toolkit may start other programs then (a session bus for
+// assistive technology), and a process that forks should have no thread of
+// its own busy at that moment.
 void FinishFontWarmUp();

@@ -28,6 +28,10 @@ constexpr char Header[] = "memobar text measures 1";
 // A file larger than this is no file of ours.
 constexpr size_t MaxFileSize = 1024 * 1024;
 
+// The measures kept at the most, those used last: a start needs a dozen, and
+// a long session with many edits should not make the file grow for ever.
+constexpr int KeptMeasures = 64;
+
 // The environment variables that change which fonts are picked, or how text
 // is scaled and rendered.
 const char *const FontEnvironment[] = {
@@ -48,6 +52,11 @@ struct Served {
     int value;
 };
 
+struct Used {
+    int value;
+    quint64 lastUse;
+};
+
 struct State {
     bool loaded = false;
     bool recordHolds = false;  // what could be checked before the toolkit started
@@ -55,7 +64,8 @@ struct State {
     bool displayHolds = false;
     QByteArray displayLine;    // as read from the file
     QHash<QByteArray, int> stored;
-    QHash<QByteArray, int> used;  // every measure this process took, by name
+    QHash<QByteArray, Used> used;  // every measure this process took, by name
+    quint64 uses = 0;
     QHash<QByteArray, Served> served;
     bool changed = false;
 };
@@ -252,15 +262,77 @@ int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &mea
     if (s.displayHolds) {
         const auto found = s.stored.constFind(name);
         if (found != s.stored.constEnd()) {
-            s.served.insert(name, Served{measure, *found});
-            s.used.insert(name, *found);
+            if (!s.served.contains(name))
+                s.served.insert(name, Served{measure, *found});
+            s.used.insert(name, Used{*found, ++s.uses});
             return *found;
         }
     }
+    const auto known = s.used.find(name);
+    if (known != s.used.end()) {
+        known->lastUse = ++s.uses;
+        return known->value;
+    }
     const int value = measure();
-    s.used.insert(name, value);
+    s.used.insert(name, Used{value, ++s.uses});
     s.changed = true;
     return value;
+}
+
+namespace {
+
+// Writes the record and the measures used last.
+void keep()
+{
+    State &s = state();
+    const QByteArray file = TextMeasuresFile();
+    if (file.isEmpty() || !QGuiApplication::instance())
+        return;
+    QByteArray content = QByteArray(Header) + '\n' + "q " + qVersion() + '\n' + environmentLine() + '\n';
+    for (const QByteArray &path : recordedPaths())
+        content += statLine(path) + '\n';
+    content += displayLine() + '\n';
+    QList<QByteArray> names = s.used.keys();
+    std::sort(names.begin(), names.end(),
+              [&s](const QByteArray &a, const QByteArray &b) { return s.used.value(a).lastUse > s.used.value(b).lastUse; });
+    if (names.size() > KeptMeasures)
+        names.resize(KeptMeasures);
+    std::sort(names.begin(), names.end());
+    QHash<QByteArray, int> kept;
+    for (const QByteArray &name : names) {
+        const int value = s.used.value(name).value;
+        content += "m " + name + ' ' + QByteArray::number(value) + '\n';
+        kept.insert(name, value);
+    }
+
+    // Only this user reads the measures; a folder that cannot be made or a
+    // file that cannot be written costs the next start its head start, no
+    // more, and is said on standard error. Nothing is flushed to disk: a
+    // record lost in a crash is made again.
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    QDir().mkpath(QFile::decodeName(folder.left(folder.lastIndexOf('/'))));
+    ::mkdir(folder.constData(), 0700);
+    String reason;
+    if (WriteWholeFileSafely(QFile::decodeName(file), RawBytes(content.constData(), size_t(content.size())), &reason,
+                             Flush::No)
+        != WriteStatus::Ok) {
+        std::fprintf(stderr, "memobar: cannot keep text measures in %s (%s)\n", file.constData(),
+                     reason.toLocal8Bit().constData());
+    }
+    s.stored = kept;
+    s.recordHolds = true;
+    s.displayHolds = true;
+    s.displayChecked = true;
+    s.displayLine = displayLine();
+    s.changed = false;
+}
+
+} // namespace
+
+void KeepNewTextMeasures()
+{
+    if (state().changed)
+        keep();
 }
 
 int CheckAndKeepTextMeasures()
@@ -270,43 +342,17 @@ int CheckAndKeepTextMeasures()
     for (auto it = s.served.cbegin(); it != s.served.cend(); ++it) {
         const int value = it->measure();
         if (value != it->value) {
-            s.used.insert(it.key(), value);
+            s.used.insert(it.key(), Used{value, ++s.uses});
             s.changed = true;
             ++wrong;
         }
     }
     s.served.clear();
-    const QByteArray file = TextMeasuresFile();
-    if (!s.changed || file.isEmpty() || !QGuiApplication::instance())
-        return wrong;
-
-    QByteArray content = QByteArray(Header) + '\n' + "q " + qVersion() + '\n' + environmentLine() + '\n';
-    for (const QByteArray &path : recordedPaths())
-        content += statLine(path) + '\n';
-    content += displayLine() + '\n';
-    QList<QByteArray> names = s.used.keys();
-    std::sort(names.begin(), names.end());
-    for (const QByteArray &name : names)
-        content += "m " + name + ' ' + QByteArray::number(s.used.value(name)) + '\n';
-
-    // Only this user reads the measures; a folder that cannot be made or a
-    // file that cannot be written costs the next start its head start, no
-    // more, and is said on standard error.
-    QDir().mkpath(QFile::decodeName(file.left(file.lastIndexOf('/'))));
-    String reason;
-    if (WriteWholeFileSafely(QFile::decodeName(file), RawBytes(content.constData(), size_t(content.size())), &reason)
-        != WriteStatus::Ok) {
-        std::fprintf(stderr, "memobar: cannot keep text measures in %s (%s)\n", file.constData(),
-                     reason.toLocal8Bit().constData());
-    }
     if (wrong > 0)
-        std::fprintf(stderr, "memobar: %d remembered text measures were out of date; they are put right for the next start\n",
+        std::fprintf(stderr,
+                     "memobar: %d remembered text measures were out of date; they are put right for the next start\n",
                      wrong);
-    s.stored = s.used;
-    s.recordHolds = true;
-    s.displayHolds = true;
-    s.displayLine = displayLine();
-    s.changed = false;
+    KeepNewTextMeasures();
     return wrong;
 }
 

@@ -31,6 +31,10 @@ bool RememberedTextMeasuresLookValid();
 // name everything the measure depends on besides what the file records.
 int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &measure);
 
+// Writes the file when a measure was taken anew (the record then holds
+// again). Cheap when nothing is new.
+void KeepNewTextMeasures();
+
 // Takes again every measure that came from the file, and writes the file
 // when a measure was new or wrong or the record out of date. Returns the
 // number of wrong measures found.

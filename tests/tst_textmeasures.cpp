@@ -52,6 +52,20 @@ QByteArray readRecord()
     return readFileBytes(QFile::decodeName(TextMeasuresFile()));
 }
 
+// Makes every remembered measure of at least `from` one less, as if the fonts
+// had changed in a way the record does not show. Text cell heights here are
+// below 20, the first lines of the notes below longer.
+void makeRememberedMeasuresWrong(int from = 0)
+{
+    QList<QByteArray> lines = readRecord().split('\n');
+    for (QByteArray &line : lines) {
+        const qsizetype space = line.lastIndexOf(' ');
+        if (line.startsWith("m ") && line.mid(space + 1).toInt() >= from)
+            line = line.left(space + 1) + QByteArray::number(line.mid(space + 1).toInt() - 1);
+    }
+    writeFileBytes(QFile::decodeName(TextMeasuresFile()), lines.join('\n'));
+}
+
 } // namespace
 
 class TestTextMeasures : public QObject {
@@ -60,6 +74,7 @@ private slots:
     void init();
     void rememberedMeasuresGiveWhatMeasuringGives();
     void wrongMeasureIsFoundAndPutRight();
+    void noteEditedInTheSessionIsMeasuredForTheNextStart();
     void recordThatNoLongerHoldsIsNotUsed_data();
     void recordThatNoLongerHoldsIsNotUsed();
 
@@ -99,17 +114,7 @@ void TestTextMeasures::wrongMeasureIsFoundAndPutRight()
     const QStringList measured = startOnce(note);
     CheckAndKeepTextMeasures();
 
-    // Every remembered measure made one less, as if the fonts had changed in
-    // a way the record does not show.
-    QByteArray record = readRecord();
-    QList<QByteArray> lines = record.split('\n');
-    for (QByteArray &line : lines) {
-        if (line.startsWith("m ")) {
-            const qsizetype space = line.lastIndexOf(' ');
-            line = line.left(space + 1) + QByteArray::number(line.mid(space + 1).toInt() - 1);
-        }
-    }
-    writeFileBytes(QFile::decodeName(TextMeasuresFile()), lines.join('\n'));
+    makeRememberedMeasuresWrong();
 
     ForgetTextMeasures();
     QVERIFY(RememberedTextMeasuresLookValid());
@@ -119,6 +124,42 @@ void TestTextMeasures::wrongMeasureIsFoundAndPutRight()
     ForgetTextMeasures();
     QCOMPARE(startOnce(note), measured);
     QCOMPARE(CheckAndKeepTextMeasures(), 0);
+}
+
+// The note saved at the end of a session starts the next one with another
+// first line: it is measured before the program ends, so that the next
+// start finds it remembered too.
+void TestTextMeasures::noteEditedInTheSessionIsMeasuredForTheNextStart()
+{
+    const QByteArray before = "short before\nsecond";
+    const QString after = QStringLiteral("after the edit the first line is another, long enough to be broken "
+                                         "somewhere along the way\r\nsecond");
+    {
+        ProgramUnderTest program;
+        for (int slot = 1; slot <= 5; ++slot)
+            program.write(fileName(slot), before);
+        program.start();
+        CheckAndKeepTextMeasures();
+        TForm1::MemoFormOfSlot(1)->Memo1->SetText(after);
+        Application->KeepTextMeasuresForNextStart();
+    }
+    makeRememberedMeasuresWrong(20);
+
+    auto firstCaption = [&] {
+        ProgramUnderTest program;
+        program.write(fileName(1), after.toUtf8());
+        for (int slot = 2; slot <= 5; ++slot)
+            program.write(fileName(slot), before);
+        program.start();
+        const QString caption = Form1->Button1->Caption();
+        CheckAndKeepTextMeasures();
+        return caption;
+    };
+    ForgetTextMeasures();
+    const QString remembered = firstCaption();
+    ForgetTextMeasures();
+    const QString measured = firstCaption();
+    QCOMPARE(remembered, measured.chopped(1));
 }
 
 void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed_data()
