@@ -295,7 +295,8 @@ inline size_t asciiRunUpToLineBreak(const unsigned char *src, size_t n)
 // decoded the short way.
 inline bool isPlainThreeByteSequence(const unsigned char *p, size_t n)
 {
-    return p[0] >= 0xE1 && p[0] <= 0xEF && p[0] != 0xED && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80;
+    // The lead byte 0xE1..0xEF but 0xED, then two bytes 0x80..0xBF.
+    return n >= 3 && unsigned(p[0] - 0xE1) <= 0x0Eu && p[0] != 0xED && ((p[1] ^ 0x80) | (p[2] ^ 0x80)) < 0x40;
 }
 
 // How the unit at u[i] (of n) is written in UTF-8: its byte count and how
@@ -922,8 +923,12 @@ bool TCodePage::MeasureUtf8WithCrLf(const RawBytes &bytes, qsizetype &units)
             continue;
         }
         if (isPlainThreeByteSequence(s + i, n - i)) {
-            ++count;
-            i += 3;
+            // Japanese text runs on in such characters: a loop of their own.
+            const size_t start = i;
+            do
+                i += 3;
+            while (i < n && isPlainThreeByteSequence(s + i, n - i));
+            count += (i - start) / 3;
             continue;
         }
         const size_t length = utf8SequenceLength(s + i, n - i);
