@@ -62,10 +62,9 @@ bool TApplication::Initialize(int &argc, char **argv)
         }
         if (!choice.platform.isEmpty())
             qputenv("QT_QPA_PLATFORM", choice.platform.toLatin1());
-        // Unless the text measures of the last start still hold, the fonts are
-        // loaded on the side while the toolkit starts.
-        if (!RememberedTextMeasuresLookValid())
-            StartFontWarmUp();
+        // The remembered text measures are checked, and unless they hold the
+        // fonts are loaded, on the side while the toolkit starts.
+        StartFontWarmUp();
         ownApp_ = std::make_unique<QApplication>(argc, argv);
         FinishFontWarmUp();
     }

@@ -1,5 +1,7 @@
 #include "FontWarmUp.h"
 
+#include "TextMeasures.h"
+
 #include <fontconfig/fontconfig.h>
 #include <thread>
 
@@ -18,9 +20,14 @@ void StartFontWarmUp()
     std::thread &thread = warmUpThread();
     if (thread.joinable())
         return;
-    // The font configuration is the library's own, shared by every thread;
-    // the toolkit finds it loaded.
-    thread = std::thread([] { FcInit(); });
+    // Unless the text measures of the last start still hold, and no font is
+    // needed before the first window appears, the font configuration is
+    // loaded. It is the library's own, shared by every thread; the toolkit
+    // finds it loaded.
+    thread = std::thread([] {
+        if (!RememberedTextMeasuresLookValid())
+            FcInit();
+    });
 }
 
 void FinishFontWarmUp()

@@ -7,12 +7,13 @@
 // start, it goes on while the toolkit loads its platform plugin and connects
 // to the display.
 
-// Starts reading the font configuration. Called on the main thread before the
-// toolkit's application object is made.
+// Starts checking the remembered text measures (see TextMeasures.h) and,
+// unless they hold, reading the font configuration. Called on the main
+// thread before the toolkit's application object is made.
 void StartFontWarmUp();
 
 // Waits for the thread. Called once the application object is made, before
-// any window: the toolkit may start other programs then (a session bus for
+// any text is measured and before any window: the toolkit may start other programs then (a session bus for
 // assistive technology), and a process that forks should have no thread of
 // its own busy at that moment.
 void FinishFontWarmUp();

@@ -84,11 +84,12 @@ QByteArray hexDigest(const QByteArray &bytes)
 QByteArray environmentLine()
 {
     QByteArray line = "e";
+    // Read through the toolkit, which guards the environment against its own
+    // changes from other threads.
     for (const char *name : FontEnvironment) {
-        const char *value = std::getenv(name);
         line += ' ';
         line += name;
-        line += value ? "=" + QByteArray(value).toPercentEncoding() : QByteArray("-");
+        line += qEnvironmentVariableIsSet(name) ? "=" + qgetenv(name).toPercentEncoding() : QByteArray("-");
     }
     return line;
 }

@@ -7,12 +7,17 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // Only a file that had been left alone this long before it was read is read
 // ahead; a note saved a moment before the start is read by the preload.
 constexpr int SettledSeconds = 3;
+
+// Notes of this many bytes in all are read by one thread.
+constexpr long long OneThreadBytes = 1024 * 1024;
 
 struct ReadAhead {
     FileStamp stamp;
@@ -22,6 +27,12 @@ struct ReadAhead {
 struct Reads {
     std::mutex mutex;
     std::array<std::future<std::optional<ReadAhead>>, MemoSlotCount> notes;
+    std::vector<std::thread> readers;
+    ~Reads()
+    {
+        for (std::thread &reader : readers)
+            reader.join();
+    }
 };
 
 Reads &reads()
@@ -59,10 +70,32 @@ void StartMemoReadAhead()
         return;
     Reads &r = reads();
     std::lock_guard<std::mutex> lock(r.mutex);
+    if (!r.readers.empty())
+        return;
+    // Making a thread costs the main thread more than a small note costs to
+    // read: small notes are read by one thread, in slot order as the preload
+    // takes them; large ones each by a thread of its own.
+    long long total = 0;
     for (int number = 1; number <= MemoSlotCount; ++number) {
-        auto &slot = r.notes[size_t(number - 1)];
-        if (!slot.valid())
-            slot = std::async(std::launch::async, readAhead, String::fromUtf8(MemoSlot(number).FileName), system);
+        FileStamp stamp;
+        if (StampOfFile(String::fromUtf8(MemoSlot(number).FileName), stamp))
+            total += stamp.size;
+    }
+    const int threads = total <= OneThreadBytes ? 1 : MemoSlotCount;
+    auto promises = std::make_shared<std::array<std::promise<std::optional<ReadAhead>>, MemoSlotCount>>();
+    for (size_t i = 0; i < promises->size(); ++i)
+        r.notes[i] = (*promises)[i].get_future();
+    for (int first = 1; first <= threads; ++first) {
+        r.readers.emplace_back([promises, system, first, threads] {
+            for (int number = first; number <= MemoSlotCount; number += threads) {
+                auto &promise = (*promises)[size_t(number - 1)];
+                try {
+                    promise.set_value(readAhead(String::fromUtf8(MemoSlot(number).FileName), system));
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
+                }
+            }
+        });
     }
 }
 
@@ -101,11 +134,15 @@ void WaitForMemoReadAhead()
 void FinishMemoReadAhead()
 {
     std::array<std::future<std::optional<ReadAhead>>, MemoSlotCount> pending;
+    std::vector<std::thread> readers;
     {
         Reads &r = reads();
         std::lock_guard<std::mutex> lock(r.mutex);
         pending.swap(r.notes);
+        readers.swap(r.readers);
     }
+    for (std::thread &reader : readers)
+        reader.join();
     for (auto &slot : pending) {
         if (slot.valid())
             slot.wait();

@@ -3,7 +3,7 @@
 //
 // The start-up preload reads all five notes before the main window appears.
 // Reading and decoding them costs a few milliseconds per megabyte, which the
-// window would wait for; read on threads of their own while the toolkit
+// window would wait for; read on a thread of their own while the toolkit
 // loads, they are ready when the preload asks. What was read ahead is used
 // only while the file is still exactly as it was when it was read, so the
 // preload sees what reading the file then would have given.
