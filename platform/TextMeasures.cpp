@@ -289,10 +289,11 @@ void keep()
     const QByteArray file = TextMeasuresFile();
     if (file.isEmpty() || !QGuiApplication::instance())
         return;
+    const QByteArray display = displayLine();
     QByteArray content = QByteArray(Header) + '\n' + "q " + qVersion() + '\n' + environmentLine() + '\n';
     for (const QByteArray &path : recordedPaths())
         content += statLine(path) + '\n';
-    content += displayLine() + '\n';
+    content += display + '\n';
     QList<QByteArray> names = s.used.keys();
     std::sort(names.begin(), names.end(),
               [&s](const QByteArray &a, const QByteArray &b) { return s.used.value(a).lastUse > s.used.value(b).lastUse; });
@@ -324,7 +325,7 @@ void keep()
     s.recordHolds = true;
     s.displayHolds = true;
     s.displayChecked = true;
-    s.displayLine = displayLine();
+    s.displayLine = display;
     s.changed = false;
 }
 
