@@ -2,7 +2,7 @@
 // from the rule's own words, by other means than the reader: the digits are
 // stripped of leading zeros and their count decides the range before any
 // arithmetic is done.
-#include "IniFiles.h"
+#include "IntText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "FileAccess.h"
 #include "Memo.h"
-#include "MemoReadAhead.h"
+#include "ReadAhead.h"
 #include "MemoText.h"
 #include "SysUtils.h"
 
@@ -22,60 +22,77 @@ bool MemoFileExists(const TMemoSlot &slot)
     return FileExists(fileNameOf(slot));
 }
 
+namespace {
+
+// What the file holds now: read ahead at start-up while its file is
+// unchanged since, else read here. Nothing when it decodes to exactly what
+// `note` holds, found without making its text anew (a note read again as
+// its window opens).
+std::optional<MemoReading> readNote(const String &name, NoteText &note)
+{
+    if (std::optional<MemoReading> ahead = TakeReadAhead(name))
+        return ahead;
+    RawBytes bytes;
+    String reason;
+    const ReadStatus status = ReadWholeFile(name, bytes, &reason, MemoFileByteLimit);
+    if (status == ReadStatus::TooLarge)
+        throw EMemoCapacityError(ExpandFileName(name), NoteText::Capacity);
+    if (status != ReadStatus::Ok)
+        throw EFOpenError(ExpandFileName(name), reason);
+    if (MemoBytesDecodeTo(bytes, note.Text(), note.CodePage()))
+        return std::nullopt;
+    return MemoReading{DecodeMemoBytes(bytes), nullptr, 0};
+}
+
+} // namespace
+
 void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
 {
     const String name = fileNameOf(slot);
-    // At start-up the note has usually been read already, while the toolkit
-    // started; that content counts only while the file is unchanged.
-    std::optional<MemoContent> content;
-    if (std::optional<MemoReading> ahead = TakeMemoReadAhead(slot)) {
-        // A note not decoded yet goes into an empty memo as it is: its text
-        // is made when first needed. (The preload's memos are empty.)
-        if (ahead->bytes && memo->Text().isEmpty()) {
-            if (ahead->length != 0)
-                memo->SetDeferredText(DeferredMemoText(*ahead), ExpandFileName(name));
-            memo->SetCodePage(ahead->content.codePage);
-            return;
-        }
-        content = ahead->bytes ? MemoContent{DeferredMemoText(*ahead).Whole(), ahead->content.codePage}
-                               : std::move(ahead->content);
+    NoteText &note = memo->Note();
+    std::optional<MemoReading> reading = readNote(name, note);
+    if (!reading)
+        return;
+    const TCodePage codePage = reading->content.codePage;
+    // A note not decoded yet goes into an empty memo as it is: its text is
+    // made when first needed. (The preload's memos are empty.)
+    if (reading->bytes && note.IsEmpty()) {
+        if (reading->length != 0 && !note.SetReading(std::move(*reading)))
+            throw EMemoCapacityError(ExpandFileName(name), NoteText::Capacity);
+        note.SetCodePage(codePage);
+        return;
     }
-    if (!content) {
-        RawBytes bytes;
-        String reason;
-        // No character takes more than four bytes, so a larger file cannot
-        // fit; it is refused before it is read, let alone decoded.
-        const ReadStatus status = ReadWholeFile(name, bytes, &reason, size_t(4 * TMemo::Capacity));
-        if (status == ReadStatus::TooLarge)
-            throw EMemoCapacityError(ExpandFileName(name), TMemo::Capacity);
-        if (status != ReadStatus::Ok)
-            throw EFOpenError(ExpandFileName(name), reason);
-        // A note read again unchanged, as when its window opens, is compared
-        // with what the memo holds without being made anew.
-        if (MemoBytesDecodeTo(bytes, memo->Text(), memo->CodePage()))
-            return;
-        content = DecodeMemoBytes(bytes);
-    }
-    if (content->text != memo->Text())
-        memo->SetText(content->text, ExpandFileName(name));
-    memo->SetCodePage(content->codePage);
+    String text = reading->bytes ? DecodeValidUtf8Memo(*reading->bytes) : std::move(reading->content.text);
+    // The memo is left untouched when the file holds what it shows.
+    if (text != note.Text() && !note.SetText(std::move(text)))
+        throw EMemoCapacityError(ExpandFileName(name), NoteText::Capacity);
+    note.SetCodePage(codePage);
 }
 
 void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)
 {
     const String name = fileNameOf(slot);
-    TCodePage written = memo->CodePage();
-    const RawBytes bytes = EncodeMemoText(memo->Text(), memo->CodePage(), &written);
+    NoteText &note = memo->Note();
+    TCodePage written = note.CodePage();
+    const RawBytes bytes = EncodeMemoText(note.Text(), note.CodePage(), &written);
     String reason;
     switch (WriteWholeFileSafely(name, bytes, &reason)) {
     case WriteStatus::Ok:
-        memo->SetCodePage(written);
+        note.SetCodePage(written);
         return;
     case WriteStatus::CreateFailed:
         throw EFCreateError(ExpandFileName(name), reason);
     case WriteStatus::WriteFailed:
         throw EWriteError(ExpandFileName(name), reason);
     }
+}
+
+void ReadMemoFilesWhileStarting()
+{
+    std::vector<String> names;
+    for (int number = 1; number <= MemoSlotCount; ++number)
+        names.push_back(fileNameOf(MemoSlot(number)));
+    ReadAheadWhileStarting(std::move(names));
 }
 
 void ShowMissingFileMessage(const TMemoSlot &slot)

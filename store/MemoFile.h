@@ -21,5 +21,9 @@ void LoadMemoFile(const TMemoSlot &slot, TMemo *memo);
 // when its content cannot be written whole.
 void SaveMemoFile(const TMemoSlot &slot, TMemo *memo);
 
+// Has the five files read while the toolkit starts; called before the
+// application is initialised.
+void ReadMemoFilesWhileStarting();
+
 // Tells the user that the slot's file is missing and waits for the answer.
 void ShowMissingFileMessage(const TMemoSlot &slot);

@@ -191,9 +191,9 @@ void TestHostile::memoFileTooLargeChangesNothing_data()
 
     // Larger than any text of the capacity can be in bytes: refused unread.
     // A sparse file costs no disk and no time to make.
-    QTest::newRow("four times the capacity in bytes and one more") << 4 * TMemo::Capacity + 1 << true;
+    QTest::newRow("four times the capacity in bytes and one more") << 4 * NoteText::Capacity + 1 << true;
     // Read and decoded, one character too many.
-    QTest::newRow("one character more than the capacity") << TMemo::Capacity + 1 << false;
+    QTest::newRow("one character more than the capacity") << NoteText::Capacity + 1 << false;
 }
 
 // The memo keeps the text it had, its window shows, and the file is not
@@ -216,7 +216,7 @@ void TestHostile::memoFileTooLargeChangesNothing()
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
 
-    const QString box = ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), TMemo::Capacity).Message());
+    const QString box = ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), NoteText::Capacity).Message());
     QCOMPARE(program.click(1), QStringList{box});
     QVERIFY(Form2->Visible());
     QCOMPARE(Form2->Memo1->Text(), QStringLiteral("earlier"));
@@ -242,13 +242,13 @@ void TestHostile::memoFileOfExactlyTheCapacityLoads()
     line[1022] = '\r';
     line[1023] = '\n';
     QByteArray bytes;
-    bytes.reserve(TMemo::Capacity);
-    while (bytes.size() < TMemo::Capacity)
+    bytes.reserve(NoteText::Capacity);
+    while (bytes.size() < NoteText::Capacity)
         bytes += line;
-    QCOMPARE(qint64(bytes.size()), TMemo::Capacity);
+    QCOMPARE(qint64(bytes.size()), NoteText::Capacity);
     program.write(QStringLiteral("Memo1.txt"), bytes);
     QCOMPARE(program.start(), (QStringList{missing(2), missing(3), missing(4), missing(5)}));
-    QCOMPARE(qint64(Form2->Memo1->Text().size()), TMemo::Capacity);
+    QCOMPARE(qint64(Form2->Memo1->Text().size()), NoteText::Capacity);
     const QString caption = Form1->Button1->Caption();
     QVERIFY(!caption.isEmpty());
     QCOMPARE(caption, QString(caption.size(), QLatin1Char('c')));

@@ -1,6 +1,6 @@
 // The integer rule of the settings file: which texts read as which numbers,
 // and which give the caller's default.
-#include "IniFiles.h"
+#include "IntText.h"
 
 #include <QObject>
 #include <QTest>

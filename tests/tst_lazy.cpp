@@ -5,6 +5,7 @@
 
 #include "LineBreaks.h"
 #include "Memo.h"
+#include "MemoLayout.h"
 #include "MemoEdit.h"
 #include "MemoText.h"
 #include "StdCtrls.h"
@@ -289,11 +290,11 @@ private slots:
         for (int slot = 1; slot <= 5; ++slot)
             QVERIFY(TForm1::MemoFormOfSlot(slot)->window()->findChildren<QPlainTextEdit *>().isEmpty());
 
-        const TMemo::LineLayout before = memoOf(2)->TextLayout();
+        const MemoLineLayout before = memoOf(2)->TextLayout();
         program.click(2);
         QCOMPARE(TForm1::MemoFormOfSlot(2)->window()->findChildren<QPlainTextEdit *>().size(), 1);
         QVERIFY(editOf(2)->isVisible());
-        const TMemo::LineLayout after = memoOf(2)->TextLayout();
+        const MemoLineLayout after = memoOf(2)->TextLayout();
         QCOMPARE(before.font, after.font);
         QCOMPARE(before.font.key(), after.font.key());
         QCOMPARE(before.option.wrapMode(), after.option.wrapMode());

@@ -5,7 +5,8 @@
 
 #include "Memo.h"
 #include "MemoForm.h"
-#include "MemoReadAhead.h"
+#include "ReadAhead.h"
+#include "StartUp.h"
 #include "MemoText.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
@@ -26,10 +27,23 @@ QString fileName(int slot)
     return QStringLiteral("Memo%1.txt").arg(slot);
 }
 
-// Only notes left alone for a few seconds are read ahead.
+// Only notes left alone for a while are read ahead; the program waits some
+// seconds, the test a fraction of one.
+constexpr int SettleMs = 200;
+
 void letSettle()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs + 100));
+}
+
+// Reads the five notes as the start-up thread does, and hands them over.
+void readAhead()
+{
+    std::vector<String> names;
+    for (int slot = 1; slot <= 5; ++slot)
+        names.push_back(fileName(slot));
+    StartUpThread startUp(std::move(names), SettleMs);
+    UseStartUpResults(startUp.Join());
 }
 
 // The file's modification time, to the nanosecond.
@@ -69,29 +83,28 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     letSettle();
     program.write(fileName(2), "just written\n");
 
-    StartMemoReadAhead();
-    WaitForMemoReadAhead();
-    const std::optional<MemoReading> first = TakeMemoReadAhead(MemoSlot(1));
+    readAhead();
+    const std::optional<MemoReading> first = TakeReadAhead(fileName(1));
     QVERIFY(first.has_value());
     QVERIFY(!first->bytes);  // decoded at once
     QCOMPARE(first->content.text, DecodeMemoBytes(RawBytes(shiftJis.constData(), size_t(shiftJis.size()))).text);
     QVERIFY(first->content.codePage == TCodePage::ShiftJis());
-    QVERIFY(!TakeMemoReadAhead(MemoSlot(1)).has_value());  // given once
-    QVERIFY(!TakeMemoReadAhead(MemoSlot(2)).has_value());  // changed a moment ago
-    QVERIFY(!TakeMemoReadAhead(MemoSlot(4)).has_value());  // no file
+    QVERIFY(!TakeReadAhead(fileName(1)).has_value());  // given once
+    QVERIFY(!TakeReadAhead(fileName(2)).has_value());  // changed a moment ago
+    QVERIFY(!TakeReadAhead(fileName(4)).has_value());  // no file
 
     // Valid UTF-8 comes undecoded; made when needed, it is the same text.
-    const std::optional<MemoReading> third = TakeMemoReadAhead(MemoSlot(3));
+    const std::optional<MemoReading> third = TakeReadAhead(fileName(3));
     QVERIFY(third.has_value() && third->bytes);
     const String whole = DecodeMemoBytes(RawBytes(utf8.constData(), size_t(utf8.size()))).text;
-    const TDeferredText deferred = DeferredMemoText(*third);
-    QCOMPARE(deferred.Length, whole.size());
-    QCOMPARE(deferred.Whole(), whole);
+    NoteText note;
+    QVERIFY(note.SetReading(*third));
+    QCOMPARE(note.Length(), whole.size());
     for (qsizetype count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 100, 400}) {
-        const String start = deferred.Start(count);
+        const String start = note.Start(count);
         QVERIFY2(start.size() >= qMin(count, whole.size()) && whole.startsWith(start), qPrintable(QString::number(count)));
     }
-    FinishMemoReadAhead();
+    QCOMPARE(note.Text(), whole);
 }
 
 void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
@@ -100,8 +113,7 @@ void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
     for (int slot = 1; slot <= 4; ++slot)
         program.write(fileName(slot), QStringLiteral("old note %1\nmore").arg(slot).toUtf8());
     letSettle();
-    StartMemoReadAhead();
-    WaitForMemoReadAhead();
+    readAhead();
 
     // Rewritten in place at the same size, its modification time put back.
     const struct timespec oldTime = modificationTime("Memo2.txt");
@@ -133,7 +145,6 @@ void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
     QCOMPARE(program.close(Form1), QStringList());
     QCOMPARE(program.read(fileName(1)), QByteArray("old note 1\r\nmore"));
     QCOMPARE(program.read(fileName(3)), QByteArray("new note 3\r\nmore"));
-    FinishMemoReadAhead();
 }
 
 MEMOBAR_TEST_MAIN(TestReadAhead)

@@ -58,12 +58,9 @@ struct Used {
 };
 
 struct State {
-    bool loaded = false;
-    bool recordHolds = false;  // what could be checked before the toolkit started
+    TextMeasuresRecord record;
     bool displayChecked = false;
     bool displayHolds = false;
-    QByteArray displayLine;    // as read from the file
-    QHash<QByteArray, int> stored;
     QHash<QByteArray, Used> used;  // every measure this process took, by name
     quint64 uses = 0;
     QHash<QByteArray, Served> served;
@@ -202,42 +199,57 @@ QByteArray displayLine()
 void load()
 {
     State &s = state();
-    if (s.loaded)
-        return;
-    s.loaded = true;
+    if (!s.record.read)
+        s.record = ReadTextMeasuresRecord();
+}
+
+} // namespace
+
+TextMeasuresRecord ReadTextMeasuresRecord()
+{
+    TextMeasuresRecord record;
+    record.read = true;
     const QByteArray file = TextMeasuresFile();
     RawBytes raw;
     if (file.isEmpty() || ReadWholeFile(QFile::decodeName(file), raw, nullptr, MaxFileSize) != ReadStatus::Ok)
-        return;
+        return record;
     const QList<QByteArray> lines = QByteArray(raw.data(), qsizetype(raw.size())).split('\n');
     if (lines.size() < 3 || lines.at(0) != Header || lines.at(1) != "q " + QByteArray(qVersion())
         || lines.at(2) != environmentLine())
-        return;
+        return record;
     QHash<QByteArray, int> stored;
+    QByteArray display;
     for (qsizetype i = 3; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         if (line.startsWith("s ")) {
             const qsizetype space = line.indexOf(' ', 2);
             if (space < 0 || line.mid(2, space - 2) != stampOf(line.mid(space + 1)))
-                return;
+                return record;
         } else if (line.startsWith("x ")) {
-            s.displayLine = line;
+            display = line;
         } else if (line.startsWith("m ")) {
             const QList<QByteArray> fields = line.split(' ');
             bool ok = false;
             const int value = fields.size() == 3 ? fields.at(2).toInt(&ok) : 0;
             if (!ok)
-                return;
+                return record;
             stored.insert(fields.at(1), value);
         } else if (!line.isEmpty()) {
-            return;
+            return record;
         }
     }
-    s.stored = stored;
-    s.recordHolds = true;
+    record.stored = std::move(stored);
+    record.displayLine = std::move(display);
+    record.holds = true;
+    return record;
 }
 
-} // namespace
+void UseTextMeasuresRecord(TextMeasuresRecord record)
+{
+    State &s = state();
+    s.record = std::move(record);
+    s.displayChecked = false;
+}
 
 QByteArray TextMeasuresFile()
 {
@@ -248,7 +260,7 @@ QByteArray TextMeasuresFile()
 bool RememberedTextMeasuresLookValid()
 {
     load();
-    return state().recordHolds;
+    return state().record.holds;
 }
 
 int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &measure)
@@ -257,12 +269,12 @@ int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &mea
     load();
     if (!s.displayChecked && QGuiApplication::instance()) {
         s.displayChecked = true;
-        s.displayHolds = s.recordHolds && s.displayLine == displayLine();
+        s.displayHolds = s.record.holds && s.record.displayLine == displayLine();
     }
     const QByteArray name = hexDigest(key);
     if (s.displayHolds) {
-        const auto found = s.stored.constFind(name);
-        if (found != s.stored.constEnd()) {
+        const auto found = s.record.stored.constFind(name);
+        if (found != s.record.stored.constEnd()) {
             if (!s.served.contains(name))
                 s.served.insert(name, Served{measure, *found});
             s.used.insert(name, Used{*found, ++s.uses});
@@ -321,11 +333,12 @@ void keep()
         std::fprintf(stderr, "memobar: cannot keep text measures in %s (%s)\n", file.constData(),
                      reason.toLocal8Bit().constData());
     }
-    s.stored = kept;
-    s.recordHolds = true;
+    s.record.read = true;
+    s.record.stored = kept;
+    s.record.holds = true;
+    s.record.displayLine = display;
     s.displayHolds = true;
     s.displayChecked = true;
-    s.displayLine = display;
     s.changed = false;
 }
 

@@ -326,12 +326,6 @@ bool StampOfFile(const String &path, FileStamp &stamp)
     return true;
 }
 
-bool FileStampIsSettled(const FileStamp &stamp, int seconds)
-{
-    const long long since = stamp.takenNs - (long long)seconds * 1000000000ll;
-    return stamp.modifiedNs < since && stamp.changedNs < since;
-}
-
 ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size,
                          FileStamp *stamp)
 {

@@ -22,7 +22,7 @@ enum TFormPosition {
     poDefault,   // placed by the window manager when the window is first made
 };
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction { caNone, caHide };
 
 using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
 
@@ -94,7 +94,6 @@ public:
 
     FormWindow *window() const { return window_; }
     const std::vector<TControl *> &Controls() const { return controls_; }
-    int DesignTextHeight() const { return textHeight_; }
 
 protected:
     TButton *AddButton(const TControlDesign &design, const String &caption);
@@ -104,6 +103,8 @@ private:
     friend class FormWindow;
     void HandleCloseRequest(bool &accepted);
     void HandleKey(const String &text, bool &handled);
+    // Tells the controls that the window became active.
+    void Activated();
     // Returns the monitor the form was moved onto, or a null rectangle.
     QRect MoveOntoActiveMonitor();
     void KeepInsideRightAndBottom(const QRect &monitor);

@@ -55,6 +55,15 @@ QChar TButton::Accelerator() const
     return QChar();
 }
 
+bool TButton::Accelerate(QChar key)
+{
+    const QChar accelerator = Accelerator();
+    if (accelerator.isNull() || accelerator != key)
+        return false;
+    Click();
+    return true;
+}
+
 void TButton::Click()
 {
     button_->click();

@@ -46,19 +46,33 @@ public:
 
     // The control's widget; a control that makes its widget only when it is
     // needed makes it now.
-    virtual QWidget *widget() const { return widget_; }
+    virtual QWidget *widget() { return widget_; }
+
+    // What the form tells each of its controls.
+    // The form's window is about to appear.
+    virtual void FormShowing() {}
+    // The form's window became the active one.
+    virtual void FormActivated() {}
+    // The form's title, or its designed caption while the title is empty:
+    // what assistive technology calls the window.
+    virtual void FormTitled(const String &) {}
+    // `key` (case-folded) was typed in the form; true when the control took
+    // it as its accelerator.
+    virtual bool Accelerate(QChar) { return false; }
+    // The program ends: what the next start will measure is measured now.
+    virtual void KeepMeasuresForNextStart() {}
 
 protected:
     // `widget` may be null for a control that makes its widget later; it
     // then gives it its name, bounds and font with AdoptWidget.
     TControl(TForm *owner, const TControlDesign &design, QWidget *widget);
-    void AdoptWidget(QWidget *widget) const;
+    void AdoptWidget(QWidget *widget);
 
     TForm *owner_;
     String name_;
     String fontName_;
     int fontHeight_;
-    mutable QWidget *widget_;
+    QWidget *widget_;
 
 private:
     int left_, top_, width_, height_;

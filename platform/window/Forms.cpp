@@ -117,10 +117,8 @@ void TForm::UpdateAccessibleNames()
     // caption while the title is empty, so that it never goes nameless.
     const String name = caption_.isEmpty() ? QString::fromUtf8(design_.Caption) : caption_;
     window_->setAccessibleName(name);
-    for (TControl *control : controls_) {
-        if (auto *memo = dynamic_cast<TMemo *>(control))
-            memo->SetAccessibleName(name);
-    }
+    for (TControl *control : controls_)
+        control->FormTitled(name);
 }
 
 void TForm::Loaded()
@@ -273,18 +271,19 @@ void TForm::Show()
     }
     window_->raise();
     window_->activateWindow();
-    for (TControl *control : controls_) {
-        if (auto *memo = dynamic_cast<TMemo *>(control))
-            memo->SetFocus();
-    }
+    Activated();
+}
+
+void TForm::Activated()
+{
+    for (TControl *control : controls_)
+        control->FormActivated();
 }
 
 void TForm::ShowWindow()
 {
-    for (TControl *control : controls_) {
-        if (auto *memo = dynamic_cast<TMemo *>(control))
-            memo->EnsureFilled();
-    }
+    for (TControl *control : controls_)
+        control->FormShowing();
     if (!shownOnce_ && design_.Position != poDefault)
         window_->move(left_, top_);
     window_->show();
@@ -323,10 +322,8 @@ void TForm::HandleKey(const String &text, bool &handled)
 {
     const QChar key = text.toCaseFolded().at(0);
     for (TControl *control : controls_) {
-        auto *button = dynamic_cast<TButton *>(control);
-        if (button && !button->Accelerator().isNull() && button->Accelerator() == key) {
+        if (control->Accelerate(key)) {
             handled = true;
-            button->Click();
             return;
         }
     }

@@ -21,6 +21,8 @@ public:
     // The character that clicks the button, folded for comparison, or a null
     // character when the caption has none.
     QChar Accelerator() const;
+    // Clicks the button when `key` is its accelerator.
+    bool Accelerate(QChar key) override;
 
     // Clicks the button as the user would.
     void Click();

@@ -2,11 +2,10 @@
 
 #include "Dialogs.h"
 #include "Exceptions.h"
-#include "FontWarmUp.h"
 #include "Graphics.h"
-#include "Memo.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
+#include "StartUp.h"
 #include "SysUtils.h"
 #include "TextMeasures.h"
 
@@ -39,12 +38,7 @@ QIcon mainIcon()
 
 TApplication *Application = &theApplication;
 
-TApplication::TApplication()
-{
-    // From the very start, so that a session that ends while the program is
-    // still starting ends it cleanly too, however early.
-    CatchSessionEndSignals();
-}
+TApplication::TApplication() = default;
 
 TApplication::~TApplication()
 {
@@ -62,11 +56,12 @@ bool TApplication::Initialize(int &argc, char **argv)
         }
         if (!choice.platform.isEmpty())
             qputenv("QT_QPA_PLATFORM", choice.platform.toLatin1());
-        // The remembered text measures are checked, and unless they hold the
-        // fonts are loaded, on the side while the toolkit starts.
-        StartFontWarmUp();
+        // The remembered text measures are checked, unless they hold the
+        // fonts are loaded, and the notes are read, on the side while the
+        // toolkit starts.
+        StartUpThread startUp(TakeFilesToReadAhead());
         ownApp_ = std::make_unique<QApplication>(argc, argv);
-        FinishFontWarmUp();
+        UseStartUpResults(startUp.Join());
     }
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
@@ -109,10 +104,8 @@ void TApplication::ShowMainForm()
 void TApplication::KeepTextMeasuresForNextStart()
 {
     for (TForm *form : forms_) {
-        for (TControl *control : form->Controls()) {
-            if (auto *memo = dynamic_cast<TMemo *>(control))
-                memo->FirstDisplayedLine();
-        }
+        for (TControl *control : form->Controls())
+            control->KeepMeasuresForNextStart();
     }
     KeepNewTextMeasures();
 }

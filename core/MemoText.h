@@ -1,10 +1,17 @@
 #pragma once
 // The bytes of a memo file and the text of a memo, in both directions.
 #include "CodePage.h"
-#include "DeferredText.h"
 #include "System.h"
 
+#include <cstddef>
 #include <memory>
+
+// A note holds at most this many characters (UTF-16 units), line breaks
+// included.
+constexpr long long MemoCapacity = 64ll * 1024 * 1024;
+// No character takes more than four bytes, so a larger file cannot fit in a
+// note; it is refused before it is read.
+constexpr size_t MemoFileByteLimit = size_t(4 * MemoCapacity);
 
 struct MemoContent {
     String text;          // line breaks as CR LF
@@ -31,9 +38,11 @@ struct MemoReading {
 };
 MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system);
 
-// The text of a reading whose bytes are not decoded yet, made when needed:
-// the same text DecodeMemoBytes gives.
-TDeferredText DeferredMemoText(const MemoReading &reading);
+// The text of valid UTF-8 memo bytes (see ReadMemoBytes), as DecodeMemoBytes
+// gives it, and at least the first `count` characters of it, or all of it
+// when shorter, made from the first bytes only.
+String DecodeValidUtf8Memo(const RawBytes &bytes);
+String ValidUtf8MemoStart(const RawBytes &bytes, qsizetype count);
 
 // True when DecodeMemoBytes(bytes) gives exactly `text` in `codePage`; found
 // without making the text, so that a note read again unchanged costs little.

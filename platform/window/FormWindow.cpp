@@ -1,7 +1,6 @@
 #include "FormWindow.h"
 
 #include "Forms.h"
-#include "Memo.h"
 #include "X11Window.h"
 
 #include <QCloseEvent>
@@ -41,10 +40,7 @@ bool FormWindow::event(QEvent *event)
     case QEvent::WindowActivate: {
         const bool result = QWidget::event(event);
         // The memo has the keyboard focus whenever its window is active.
-        for (TControl *control : form_->Controls()) {
-            if (auto *memo = dynamic_cast<TMemo *>(control))
-                memo->SetFocus();
-        }
+        form_->Activated();
         return result;
     }
     default:

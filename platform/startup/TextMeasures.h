@@ -19,11 +19,27 @@
 // and reported on standard error, so that a change the record misses costs
 // at most the start that meets it.
 #include <QByteArray>
+#include <QHash>
 
 #include <functional>
 
+// What the file holds, as far as it can be checked before the toolkit
+// starts.
+struct TextMeasuresRecord {
+    bool read = false;   // the file was looked at
+    bool holds = false;  // what it records still holds, so no font need be loaded ahead
+    QByteArray displayLine;
+    QHash<QByteArray, int> stored;
+};
+
+// Reads the file and checks its record; safe on any thread, touches no state.
+TextMeasuresRecord ReadTextMeasuresRecord();
+
+// Takes `record` as what the file holds (main thread).
+void UseTextMeasuresRecord(TextMeasuresRecord record);
+
 // True when what the file records, as far as it can be checked before the
-// toolkit starts, still holds, so that the fonts need not be loaded ahead.
+// toolkit starts, still holds. Reads the file when no record was given.
 bool RememberedTextMeasuresLookValid();
 
 // The measure named `key`: from the file while it holds one and is up to

@@ -20,7 +20,7 @@ TControl::TControl(TForm *owner, const TControlDesign &design, QWidget *widget)
         AdoptWidget(widget_);
 }
 
-void TControl::AdoptWidget(QWidget *widget) const
+void TControl::AdoptWidget(QWidget *widget)
 {
     widget_ = widget;
     widget_->setObjectName(name_);

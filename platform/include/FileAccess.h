@@ -26,13 +26,6 @@ bool SameFileState(const FileStamp &a, const FileStamp &b);
 // The stamp of the file at `path` as it is now; false when there is none.
 bool StampOfFile(const String &path, FileStamp &stamp);
 
-// True when, as the stamp was taken, the file had not changed for
-// `seconds`. A file system keeps its times in ticks of a coarse clock, so a
-// change made right after a read can leave the times as the read saw them;
-// only a file changed well before the read is sure to show any later change
-// in its stamp.
-bool FileStampIsSettled(const FileStamp &stamp, int seconds);
-
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
 // a device), gives Failed with the system's reason. Never blocks on a FIFO.

@@ -141,34 +141,25 @@ MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system)
     return {DecodeMemoBytes(bytes, system), nullptr, 0};
 }
 
-namespace {
-
-// The text of the first bytes of valid UTF-8 `bytes` that give at least
-// `count` characters: cut where no character and no CR LF is split, so that
-// it is the start of the whole text. No character takes more than three
-// bytes per UTF-16 unit, so four bytes a character are always enough.
-String utf8Start(const RawBytes &bytes, qsizetype count)
+// The first bytes of valid UTF-8 `bytes` that give at least `count`
+// characters are cut where no character and no CR LF is split, so that they
+// give the start of the whole text. No character takes more than three bytes
+// per UTF-16 unit, so four bytes a character are always enough.
+String ValidUtf8MemoStart(const RawBytes &bytes, qsizetype count)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     size_t end = qMin(bytes.size(), size_t(count) * 4 + 4);
     while (end > 0 && end < bytes.size() && ((s[end] & 0xC0) == 0x80 || (s[end] == '\n' && s[end - 1] == '\r')))
         --end;
-    String text;
-    TCodePage::DecodeUtf8WithCrLf(bytes.substr(0, end), text);
-    return text;
+    return DecodeValidUtf8Memo(bytes.substr(0, end));
 }
 
-} // namespace
-
-TDeferredText DeferredMemoText(const MemoReading &reading)
+String DecodeValidUtf8Memo(const RawBytes &bytes)
 {
-    const std::shared_ptr<const RawBytes> bytes = reading.bytes;
-    return {reading.length, [bytes](qsizetype count) { return utf8Start(*bytes, count); },
-            [bytes] {
-                String text;
-                TCodePage::DecodeUtf8WithCrLf(*bytes, text);
-                return text;
-            }};
+    String text;
+    // The bytes were checked when they were read.
+    [[maybe_unused]] const bool valid = TCodePage::DecodeUtf8WithCrLf(bytes, text);
+    return text;
 }
 
 bool MemoBytesDecodeTo(const RawBytes &bytes, const String &text, const TCodePage &codePage)

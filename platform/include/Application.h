@@ -71,7 +71,6 @@ public:
     // Saves what needs saving when the session ends, without waiting for
     // anyone, and ends the program.
     void EndSession();
-    bool Unattended() const { return unattended_; }
 
 private:
     void AddForm(TForm *form, std::function<void()> forget);

@@ -1,0 +1,84 @@
+#pragma once
+// The multi-line text control of the memo windows. It shows and edits a note
+// (NoteText), and makes its text widget only when its window is first shown:
+// filling a text widget is the costly part of loading a large note, and the
+// note must be readable (its first line, its line count, its saving) long
+// before.
+#include "Controls.h"
+#include "NoteText.h"
+
+class MemoEdit;
+class TMemo;
+struct MemoLineLayout;
+
+class TMemoLines {
+public:
+    explicit TMemoLines(TMemo *memo) : memo_(memo) {}
+    // The number of lines, not counting an empty last line: 0 exactly when
+    // the memo is empty.
+    int Count() const;
+    // The line at `index` as the memo displays it: words wrap at the memo's
+    // width, so line 0 is the first displayed line of the first paragraph,
+    // without line-break characters and at most 4096 bytes in the memo's
+    // code page.
+    String Strings(int index) const;
+
+private:
+    TMemo *memo_;
+};
+
+class TMemo : public TControl {
+public:
+    TMemo(TForm *owner, const TControlDesign &design, TColor color);
+    ~TMemo() override;
+
+    TMemoLines *const Lines;
+
+    // The note the memo shows, with every edit made in the memo so far.
+    NoteText &Note();
+    // The whole text, CR LF between lines.
+    String Text();
+    // Replaces the whole text; throws EMemoCapacityError (naming `source`)
+    // when it exceeds the note's capacity, and then keeps the old text.
+    void SetText(const String &text, const String &source = String());
+
+    // Gives the memo the keyboard focus.
+    void SetFocus();
+
+    // The memo's text widget, made when it is first needed: a memo whose
+    // window has never been shown has none, so the start-up makes no text
+    // widget for notes nobody opens.
+    QWidget *widget() override;
+    bool IsFilled() const { return filled_; }
+
+    // The width of the sunken frame around the text, in pixels.
+    static constexpr int FrameWidth = 2;
+
+    // The first displayed line of the text (see TMemoLines::Strings).
+    String FirstDisplayedLine() const;
+    // The width, in pixels, at which the text is wrapped.
+    int WrapWidth() const;
+    // How the memo's widget lays out a paragraph (see MemoLayout.h).
+    MemoLineLayout TextLayout() const;
+
+    void FormShowing() override;
+    void FormActivated() override;
+    void FormTitled(const String &name) override;
+    void KeepMeasuresForNextStart() override;
+
+private:
+    friend class MemoEdit;
+    void WidgetEdited();
+    MemoEdit *Edit();
+    void Fill();
+    void ShowReplacedText();
+
+    NoteText note_;
+    MemoEdit *edit_ = nullptr;
+    TColor color_;
+    TColor textColor_;
+    String accessibleName_;
+    bool edited_ = false;  // the widget holds edits not yet in note_
+    bool filled_ = false;
+    bool filling_ = false;
+};
