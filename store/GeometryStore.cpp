@@ -44,4 +44,6 @@ void SaveGeometry(TForm *form, const String &section)
     TIniFile ini(SettingsFileName());
     for (const GeometryKey &key : geometryKeys)
         ini.WriteInteger(section, QString::fromLatin1(key.Name), (form->*key.Get)());
+    // Released here: the four values reach the file together.
+    ini.UpdateFile();
 }

@@ -120,6 +120,7 @@ void TestFileAccessFullDisk::settingsWriteOnFullDiskThrows()
     TIniFile ini(path);
     try {
         ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Left"), 2);
+        ini.UpdateFile();
         QFAIL("the write went through");
     } catch (const EIniFileException &e) {
         QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));

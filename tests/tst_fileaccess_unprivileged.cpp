@@ -185,6 +185,7 @@ void TestFileAccessUnprivileged::refusedSettingsWriteThrowsNamingPath()
     TIniFile ini(QFileInfo(dir.iniPath()).fileName());
     try {
         ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Left"), 2);
+        ini.UpdateFile();
         QFAIL("the write went through");
     } catch (const EIniFileException &e) {
         QVERIFY2(e.Message().contains(QLatin1Char('"') + dir.iniPath() + QLatin1Char('"')), qPrintable(e.Message()));

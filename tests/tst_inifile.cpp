@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <climits>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ void writeGeometry(const QString &path, const QString &section, int left, int to
     ini.WriteInteger(section, QStringLiteral("Top"), top);
     ini.WriteInteger(section, QStringLiteral("Width"), width);
     ini.WriteInteger(section, QStringLiteral("Height"), height);
+    ini.UpdateFile();
 }
 
 } // namespace
@@ -62,6 +64,7 @@ class TestIniFile : public QObject {
 
 private slots:
     void newFileHoldsCrLfLinesInWriteOrder();
+    void releaseReplacesTheFileOnce();
     void existingValuesReplacedInPlace();
     void handEditedFileKeepsEveryOtherByte_data();
     void handEditedFileKeepsEveryOtherByte();
@@ -91,6 +94,42 @@ void TestIniFile::newFileHoldsCrLfLinesInWriteOrder()
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form2"), QStringLiteral("Top"), 99), -20);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 99), INT_MIN);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("memobar.ini")});
+}
+
+void TestIniFile::releaseReplacesTheFileOnce()
+{
+    // However many values one accessor writes, releasing it puts one new
+    // file in the old one's place, and writing nothing touches nothing.
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("memobar.ini"));
+    writeFileBytes(path, "[Form]\r\nLeft=1\r\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_MOVED_TO | IN_CREATE) >= 0);
+    auto eventsOfKind = [watch](uint32_t kind) {
+        int count = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = read(watch, buffer, sizeof buffer)) > 0) {
+            for (char *p = buffer; p < buffer + got;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(p);
+                count += (event->mask & kind) != 0;
+                p += sizeof(struct inotify_event) + event->len;
+            }
+        }
+        return count;
+    };
+
+    writeGeometry(path, QStringLiteral("Form3"), 1, 2, 3, 4);
+    QCOMPARE(eventsOfKind(IN_MOVED_TO), 1);
+    {
+        const TIniFile reader(path);
+        QCOMPARE(reader.ReadInteger(QStringLiteral("Form3"), QStringLiteral("Height"), -1), 4);
+    }
+    QCOMPARE(eventsOfKind(IN_MOVED_TO | IN_CREATE), 0);
+    ::close(watch);
+    QCOMPARE(readFileBytes(path), QByteArray("[Form]\r\nLeft=1\r\n[Form3]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n"));
 }
 
 void TestIniFile::existingValuesReplacedInPlace()

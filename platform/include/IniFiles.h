@@ -1,11 +1,21 @@
 #pragma once
-// The settings-file accessor. Created for one restore or one save and released
-// at the end of the handler; releasing it flushes the file.
+// The settings-file accessor. Created for one restore or one save and
+// released at the end of the handler. Writes are collected and reach the
+// file together when the accessor is released (UpdateFile): one new file
+// put in the old one's place, however many values were written.
 #include "System.h"
+
+#include <memory>
+#include <vector>
+
+struct ProfileWrite;
 
 class TIniFile {
 public:
     explicit TIniFile(const String &fileName);
+    // Writes what UpdateFile has not written yet; a failure then can only be
+    // said on standard error, so a handler releases the accessor with
+    // UpdateFile, which raises it.
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
@@ -14,9 +24,14 @@ public:
 
     // The key's value read as an integer (see StrToIntDef), or `defaultValue`.
     int ReadInteger(const String &section, const String &ident, int defaultValue) const;
-    // Writes the value as decimal text; throws EIniFileException when refused.
+    // Sets the value, as decimal text, when the accessor is released.
     void WriteInteger(const String &section, const String &ident, int value);
+    // Writes every value set since the last call to the file, in one step.
+    // Throws EIniFileException, naming the file, when the file refuses them;
+    // the file then keeps every byte it had, and the values are dropped.
+    void UpdateFile();
 
 private:
     String fileName_;
+    std::unique_ptr<std::vector<ProfileWrite>> pending_;
 };

@@ -5,7 +5,9 @@
 #include "IntText.h"
 #include "SysUtils.h"
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -16,12 +18,19 @@ RawBytes bytesOf(const String &name)
 
 } // namespace
 
-TIniFile::TIniFile(const String &fileName) : fileName_(fileName) {}
+TIniFile::TIniFile(const String &fileName) : fileName_(fileName), pending_(std::make_unique<std::vector<ProfileWrite>>())
+{
+}
 
 TIniFile::~TIniFile()
 {
-    // As on the original platform, a failed flush is not reported.
-    FlushPrivateProfile(fileName_);
+    if (pending_->empty())
+        return;
+    try {
+        UpdateFile();
+    } catch (const EIniFileException &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
 }
 
 int TIniFile::ReadInteger(const String &section, const String &ident, int defaultValue) const
@@ -32,7 +41,15 @@ int TIniFile::ReadInteger(const String &section, const String &ident, int defaul
 
 void TIniFile::WriteInteger(const String &section, const String &ident, int value)
 {
+    pending_->push_back({bytesOf(section), bytesOf(ident), std::to_string(value)});
+}
+
+void TIniFile::UpdateFile()
+{
+    if (pending_->empty())
+        return;
+    const std::vector<ProfileWrite> writes = std::exchange(*pending_, {});
     String reason;
-    if (!WritePrivateProfileString(bytesOf(section), bytesOf(ident), std::to_string(value), fileName_, &reason))
+    if (!WritePrivateProfileStrings(writes, fileName_, &reason))
         throw EIniFileException(ExpandFileName(fileName_), reason);
 }

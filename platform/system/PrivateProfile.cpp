@@ -13,8 +13,7 @@ RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key,
     return value ? *value : defaultValue;
 }
 
-bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key,
-                               const RawBytes &value, const String &path, String *reason)
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const String &path, String *reason)
 {
     // A missing file is written from nothing. One that exists but cannot be
     // read is not written either: that would lose all its other lines.
@@ -25,10 +24,13 @@ bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key,
             *reason = readReason;
         return false;
     }
-    return WriteWholeFileSafely(path, IniText::SetValue(ini, section, key, value), reason) == WriteStatus::Ok;
+    for (const ProfileWrite &write : writes)
+        ini = IniText::SetValue(ini, write.section, write.key, write.value);
+    return WriteWholeFileSafely(path, ini, reason) == WriteStatus::Ok;
 }
 
-bool FlushPrivateProfile(const String &)
+bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &value,
+                               const String &path, String *reason)
 {
-    return true;
+    return WritePrivateProfileStrings({{section, key, value}}, path, reason);
 }
