@@ -1,0 +1,86 @@
+#include "SaveFiles.h"
+
+#include "FileHelpers.h"
+
+#include <QRandomGenerator>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int TemporarySuffixLength = 6;
+
+// True when `entry` is a name that CreateSaveFile gives for `name`.
+bool isTemporaryNameFor(const char *entry, const QByteArray &name)
+{
+    const size_t length = std::strlen(entry);
+    const size_t prefix = size_t(name.size()) + 2;
+    if (length != prefix + TemporarySuffixLength || entry[0] != '.' || entry[prefix - 1] != '.'
+        || std::memcmp(entry + 1, name.constData(), size_t(name.size())) != 0)
+        return false;
+    for (size_t i = prefix; i < length; ++i) {
+        if (!std::strchr(TemporaryLetters, entry[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RemoveAbandonedSaveFiles(const QByteArray &folder, const QByteArray &name)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryNameFor(entry->d_name, name))
+            continue;
+        const QByteArray path = inFolder(folder, entry->d_name);
+        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened;
+        struct stat named;
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Removed only while it is still the file that was locked.
+        if (::lstat(path.constData(), &named) == 0 && sameFile(opened, named))
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
+int CreateSaveFile(const QByteArray &folder, const QByteArray &name, mode_t mode, QByteArray &tempPath)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(TemporarySuffixLength, Qt::Uninitialized);
+        for (char &c : suffix)
+            c = TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof TemporaryLetters - 1))];
+        tempPath = inFolder(folder, '.' + name + '.' + suffix);
+        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // Where the file system has no locks, no clean-up can lock the file
+        // either, and so none removes it.
+        if (locked != 0)
+            return fd;
+        // Another process's clean-up may have locked and removed the file in
+        // the moment before it was locked here; then it is made anew.
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) == 0 && ::lstat(tempPath.constData(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
