@@ -21,6 +21,11 @@ void TMemoForm::FormShow(TObject *)
 {
     // Reloaded every time the window is shown, so that changes made to the
     // file by other programs while it was hidden are picked up.
+    LoadNoteOrAnnounceMissingFile();
+}
+
+void TMemoForm::LoadNoteOrAnnounceMissingFile()
+{
     if (MemoFileExists(slot_))
         LoadMemoFile(slot_, Memo1);
     else

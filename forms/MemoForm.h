@@ -21,6 +21,11 @@ public:
     void FormShow(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
 
+    // Loads the note from the slot's file into Memo1, or, when there is no
+    // file, shows the slot's missing-file message and leaves Memo1 as it is.
+    // The window's show and the bar's start-up preload both read a note so.
+    void LoadNoteOrAnnounceMissingFile();
+
     const TMemoSlot &Slot() const { return slot_; }
 
 protected:

@@ -117,12 +117,8 @@ void TForm1::FormShow(TObject *)
     // Every note is read before the bar appears, so that the buttons and the
     // memo windows' titles carry the notes' first lines from the start.
     for (int number = 1; number <= MemoSlotCount; ++number) {
-        const TMemoSlot &slot = MemoSlot(number);
         TMemoForm *memoForm = MemoFormOfSlot(number);
-        if (MemoFileExists(slot))
-            LoadMemoFile(slot, memoForm->Memo1);
-        else
-            ShowMissingFileMessage(slot);
+        memoForm->LoadNoteOrAnnounceMissingFile();
         const String firstLine = memoForm->Memo1->Lines->Strings(0);
         ButtonOfSlot(number)->SetCaption(firstLine);
         memoForm->SetCaption(firstLine);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFont;
 class QWidget;
 class TForm;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class FormWindow;
+class QMargins;
 class QRect;
 class TButton;
 class TMemo;
@@ -108,6 +109,9 @@ private:
     // Returns the monitor the form was moved onto, or a null rectangle.
     QRect MoveOntoActiveMonitor();
     void KeepInsideRightAndBottom(const QRect &monitor);
+    // The frame the window manager puts around the client area (see
+    // FormBounds.cpp).
+    QMargins Frame() const;
     void ScaleToScreen();
     void FitToControls();
     void ApplyClientSize();

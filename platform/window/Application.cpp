@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "DesignLook.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Graphics.h"

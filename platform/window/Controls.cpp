@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "DesignLook.h"
 #include "Forms.h"
 
 #include <QFont>

@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "DesignLook.h"
 #include "Application.h"
 #include "FormWindow.h"
 #include "Memo.h"
@@ -21,23 +22,6 @@ Qt::WindowFlags windowFlagsFor(TBorderStyle style)
     // windows are the memo windows, which the window manager keeps out of it.
     return (style == bsSizeToolWin ? Qt::Tool : Qt::Window) | hints;
 }
-
-// The frame around the client area: known once the window manager has
-// framed a window. Forms not shown yet assume the frame of the last form of
-// the same border style that was.
-QMargins lastKnownFrame[2];
-
-QMargins frameOf(const FormWindow *window, TBorderStyle style)
-{
-    if (window->windowHandle() && window->isVisible()) {
-        const QMargins m = window->windowHandle()->frameMargins();
-        if (!m.isNull())
-            lastKnownFrame[style] = m;
-        return m;
-    }
-    return lastKnownFrame[style];
-}
-
 } // namespace
 
 int MulDiv(int a, int b, int c)
@@ -121,18 +105,6 @@ void TForm::UpdateAccessibleNames()
         control->FormTitled(name);
 }
 
-void TForm::Loaded()
-{
-    if (design_.Scaled)
-        ScaleToScreen();
-    if (design_.AutoSize)
-        FitToControls();
-    ApplyClientSize();
-    const QMargins frame = frameOf(window_, design_.BorderStyle);
-    width_ = clientWidth_ + frame.left() + frame.right();
-    height_ = clientHeight_ + frame.top() + frame.bottom();
-}
-
 void TForm::DoCreate()
 {
     Application->Deliver([this] {
@@ -157,96 +129,6 @@ void TForm::ApplyClientSize()
 {
     // Fixed: neither the user nor the window manager can resize the window.
     window_->setFixedSize(clientWidth_, clientHeight_);
-}
-
-int TForm::Left() const
-{
-    return shownOnce_ ? window_->frameGeometry().x() : left_;
-}
-
-int TForm::Top() const
-{
-    return shownOnce_ ? window_->frameGeometry().y() : top_;
-}
-
-int TForm::Width() const
-{
-    return shownOnce_ ? window_->frameGeometry().width() : width_;
-}
-
-int TForm::Height() const
-{
-    return shownOnce_ ? window_->frameGeometry().height() : height_;
-}
-
-int TForm::ClientWidth() const
-{
-    return clientWidth_;
-}
-
-int TForm::ClientHeight() const
-{
-    return clientHeight_;
-}
-
-void TForm::SetLeft(int value)
-{
-    left_ = value;
-    if (shownOnce_)
-        window_->move(value, Top());
-}
-
-void TForm::SetTop(int value)
-{
-    top_ = value;
-    if (shownOnce_)
-        window_->move(Left(), value);
-}
-
-void TForm::SetWidth(int value)
-{
-    // A form fitted to its controls keeps its fitted size.
-    if (design_.AutoSize)
-        return;
-    width_ = value;
-    outerSizeRequested_ = true;
-    appliedFrameWidth_ = -1;
-    if (shownOnce_)
-        ApplyPendingOuterSize();
-}
-
-void TForm::SetHeight(int value)
-{
-    if (design_.AutoSize)
-        return;
-    height_ = value;
-    outerSizeRequested_ = true;
-    appliedFrameHeight_ = -1;
-    if (shownOnce_)
-        ApplyPendingOuterSize();
-}
-
-void TForm::ApplyPendingOuterSize()
-{
-    if (!outerSizeRequested_ || !shownOnce_)
-        return;
-    const QMargins frame = frameOf(window_, design_.BorderStyle);
-    // On X11 the window manager frames a window a moment after it is mapped.
-    // A size worked out before then leaves the frame out, and a resize that
-    // reaches the window manager while it takes the window over can move the
-    // window by the frame's size. The size waits for the frame: the window
-    // moves when it is framed, and its move event brings it here again.
-    if (frame.isNull() && QGuiApplication::platformName() == QLatin1String("xcb"))
-        return;
-    const int frameWidth = frame.left() + frame.right();
-    const int frameHeight = frame.top() + frame.bottom();
-    if (frameWidth == appliedFrameWidth_ && frameHeight == appliedFrameHeight_)
-        return;
-    appliedFrameWidth_ = frameWidth;
-    appliedFrameHeight_ = frameHeight;
-    clientWidth_ = qMax(1, width_ - frameWidth);
-    clientHeight_ = qMax(1, height_ - frameHeight);
-    ApplyClientSize();
 }
 
 bool TForm::Visible() const
@@ -288,7 +170,7 @@ void TForm::ShowWindow()
         window_->move(left_, top_);
     window_->show();
     shownOnce_ = true;
-    frameOf(window_, design_.BorderStyle);
+    Frame();
     ApplyPendingOuterSize();
     MarkX11ToolWindow(window_);
 }

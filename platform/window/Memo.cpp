@@ -1,5 +1,6 @@
 #include "Memo.h"
 
+#include "DesignLook.h"
 #include "Exceptions.h"
 #include "Forms.h"
 #include "FormWindow.h"

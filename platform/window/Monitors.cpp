@@ -51,12 +51,9 @@ QRect TForm::MoveOntoActiveMonitor()
     const QRect target = monitorOf(active->frameGeometry());
     QRect bounds(Left(), Top(), Width(), Height());
     // A window the window manager has not framed yet has no frame size of
-    // its own; it will get the frame the active window got.
-    if (!shownOnce_ && active->windowHandle()) {
-        const QMargins frame = active->windowHandle()->frameMargins();
-        bounds.setSize(QSize(ClientWidth() + frame.left() + frame.right(),
-                             ClientHeight() + frame.top() + frame.bottom()));
-    }
+    // its own; it will get the frame that forms shown before it got.
+    if (!shownOnce_)
+        bounds.setSize(QSize(ClientWidth(), ClientHeight()).grownBy(Frame()));
     const QRect current = monitorOf(bounds);
     if (target.isNull() || current.isNull() || target == current)
         return QRect();

@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "DesignLook.h"
 
 #include <QColor>
 #include <QFont>
