@@ -6,7 +6,7 @@ class TMemo;
 
 // True when the slot's file exists in the working directory (a directory of
 // that name does not count).
-bool MemoFileExists(const TMemoSlot &slot);
+[[nodiscard]] bool MemoFileExists(const TMemoSlot &slot);
 
 // Reads the slot's file into `memo`. Line breaks become CR LF; the memo's
 // text is replaced only when it differs. Throws EFOpenError when the file

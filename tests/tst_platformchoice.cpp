@@ -65,30 +65,29 @@ void TestPlatformChoice::choosePlatform_data()
     QTest::addColumn<QString>("qtQpaPlatform");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("waylandDisplay");
-    QTest::addColumn<QString>("sessionType");
     QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("refused");
 
     // The user's own choice stands even where it needs no display at all, or
     // where X11 would be available.
-    QTest::newRow("user-offscreen-no-display") << "offscreen" << "" << "" << "" << "" << false;
+    QTest::newRow("user-offscreen-no-display") << "offscreen" << "" << "" << "" << false;
     QTest::newRow("user-wayland-over-xwayland")
-        << "wayland" << ":0" << "wayland-0" << "wayland" << "" << false;
+       << "wayland" << ":0" << "wayland-0" << "" << false;
     QTest::newRow("user-xcb-on-wayland-only")
-        << "xcb" << "" << "wayland-0" << "wayland" << "" << false;
+       << "xcb" << "" << "wayland-0" << "" << false;
 
-    QTest::newRow("x11-session") << "" << ":0" << "" << "x11" << "xcb" << false;
-    QTest::newRow("ssh-forwarded-x11") << "" << "localhost:10.0" << "" << "" << "xcb" << false;
+    QTest::newRow("x11-session") << "" << ":0" << "" << "xcb" << false;
+    QTest::newRow("ssh-forwarded-x11") << "" << "localhost:10.0" << "" << "xcb" << false;
     // A Wayland session with XWayland: X11 lets the program place its windows.
     QTest::newRow("wayland-session-with-xwayland")
-        << "" << ":1" << "wayland-0" << "wayland" << "xcb" << false;
+       << "" << ":1" << "wayland-0" << "xcb" << false;
     QTest::newRow("wayland-without-xwayland")
-        << "" << "" << "wayland-0" << "wayland" << "wayland" << false;
+       << "" << "" << "wayland-0" << "wayland" << false;
 
-    QTest::newRow("no-display") << "" << "" << "" << "" << "" << true;
-    QTest::newRow("text-console") << "" << "" << "" << "tty" << "" << true;
-    // The session type alone reaches no server.
-    QTest::newRow("wayland-session-without-socket") << "" << "" << "" << "wayland" << "" << true;
+    QTest::newRow("no-display") << "" << "" << "" << "" << true;
+    QTest::newRow("text-console") << "" << "" << "" << "" << true;
+    // A session that calls itself Wayland but has no socket reaches no server.
+    QTest::newRow("wayland-session-without-socket") << "" << "" << "" << "" << true;
 }
 
 void TestPlatformChoice::choosePlatform()
@@ -96,12 +95,11 @@ void TestPlatformChoice::choosePlatform()
     QFETCH(QString, qtQpaPlatform);
     QFETCH(QString, display);
     QFETCH(QString, waylandDisplay);
-    QFETCH(QString, sessionType);
     QFETCH(QString, platform);
     QFETCH(bool, refused);
 
     const PlatformChoice choice =
-        ChoosePlatform(PlatformEnvironment{qtQpaPlatform, display, waylandDisplay, sessionType});
+        ChoosePlatform(PlatformEnvironment{qtQpaPlatform, display, waylandDisplay});
 
     QCOMPARE(choice.platform, platform);
     if (!refused) {
@@ -123,13 +121,11 @@ void TestPlatformChoice::readsTheProcessEnvironment()
     env.set("QT_QPA_PLATFORM", "minimal");
     env.set("DISPLAY", ":7");
     env.set("WAYLAND_DISPLAY", "wayland-3");
-    env.set("XDG_SESSION_TYPE", "wayland");
 
     const PlatformEnvironment read = CurrentPlatformEnvironment();
     QCOMPARE(read.qtQpaPlatform, QStringLiteral("minimal"));
     QCOMPARE(read.display, QStringLiteral(":7"));
     QCOMPARE(read.waylandDisplay, QStringLiteral("wayland-3"));
-    QCOMPARE(read.xdgSessionType, QStringLiteral("wayland"));
 }
 
 void TestPlatformChoice::unsetVariablesReadAsEmpty()
@@ -138,13 +134,11 @@ void TestPlatformChoice::unsetVariablesReadAsEmpty()
     env.unset("QT_QPA_PLATFORM");
     env.unset("DISPLAY");
     env.unset("WAYLAND_DISPLAY");
-    env.unset("XDG_SESSION_TYPE");
 
     const PlatformEnvironment read = CurrentPlatformEnvironment();
     QVERIFY(read.qtQpaPlatform.isEmpty());
     QVERIFY(read.display.isEmpty());
     QVERIFY(read.waylandDisplay.isEmpty());
-    QVERIFY(read.xdgSessionType.isEmpty());
     // With nothing set, the program refuses to start rather than guess.
     QVERIFY(!ChoosePlatform(read).noDisplayMessage.isEmpty());
 }

@@ -18,7 +18,7 @@ public:
 
     // Sets up the toolkit. Returns false, after printing one line, when no
     // display can be reached.
-    bool Initialize(int &argc, char **argv);
+    [[nodiscard]] bool Initialize(int &argc, char **argv);
 
     // Creates a form: its design is loaded, `reference` is set, then its
     // create handler runs. The first form created becomes the main form.

@@ -21,10 +21,10 @@ struct FileStamp {
 };
 
 // True when both stamps describe the same file in the same state.
-bool SameFileState(const FileStamp &a, const FileStamp &b);
+[[nodiscard]] bool SameFileState(const FileStamp &a, const FileStamp &b);
 
 // The stamp of the file at `path` as it is now; false when there is none.
-bool StampOfFile(const String &path, FileStamp &stamp);
+[[nodiscard]] bool StampOfFile(const String &path, FileStamp &stamp);
 
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
@@ -34,7 +34,7 @@ bool StampOfFile(const String &path, FileStamp &stamp);
 // while it is read). `bytes` is changed only when the read succeeds.
 // `stamp`, when given, receives the file's stamp as it was just before its
 // content was read.
-ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit = SIZE_MAX,
+[[nodiscard]] ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit = SIZE_MAX,
                          long long *size = nullptr, FileStamp *stamp = nullptr);
 
 enum class WriteStatus { Ok, CreateFailed, WriteFailed };
@@ -55,8 +55,8 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // in one step, whole, but a crash soon after may leave the old content or an
 // empty file. For files that are only a help, such as a cache.
 enum class Flush { ToDisk, No };
-WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
+[[nodiscard]] WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
                                  Flush flush = Flush::ToDisk);
 
 // True when `path` names an existing file system entry that is not a directory.
-bool IsExistingNonDirectory(const String &path);
+[[nodiscard]] bool IsExistingNonDirectory(const String &path);

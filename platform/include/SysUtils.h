@@ -3,7 +3,7 @@
 #include "System.h"
 
 // True when `fileName` refers to an existing file; a directory does not count.
-bool FileExists(const String &fileName);
+[[nodiscard]] bool FileExists(const String &fileName);
 
 // ParamStr(0) is the running executable's full path (through /proc/self/exe).
 // No other index is used by the program.

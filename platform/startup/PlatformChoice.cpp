@@ -32,6 +32,5 @@ PlatformEnvironment CurrentPlatformEnvironment()
     env.qtQpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
     env.display = qEnvironmentVariable("DISPLAY");
     env.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
-    env.xdgSessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
     return env;
 }

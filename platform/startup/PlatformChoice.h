@@ -6,7 +6,6 @@ struct PlatformEnvironment {
     QString qtQpaPlatform;   // QT_QPA_PLATFORM as set by the user, or empty
     QString display;         // DISPLAY
     QString waylandDisplay;  // WAYLAND_DISPLAY
-    QString xdgSessionType;  // XDG_SESSION_TYPE
 };
 
 struct PlatformChoice {

@@ -1,5 +1,6 @@
 #include "TextMeasures.h"
 
+#include "ExecutablePath.h"
 #include "FileAccess.h"
 #include "X11Window.h"
 
@@ -171,10 +172,9 @@ void addAll(QList<QByteArray> &paths, FcStrList *list, bool withFolder)
 QList<QByteArray> recordedPaths()
 {
     QList<QByteArray> paths;
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0)
-        paths << QByteArray(self, int(length));
+    const QByteArray self = RunningExecutablePath();
+    if (!self.isEmpty())
+        paths << self;
     dl_iterate_phdr(addMeasuringLibrary, &paths);
     paths << userFontPaths();
     addAll(paths, FcConfigGetConfigFiles(nullptr), true);

@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include "ExecutablePath.h"
 #include "FileAccess.h"
 
 #include <QFile>
@@ -22,13 +23,18 @@ String ParamStr(int index)
         return String();
     if (!moduleFileNameOverride.isEmpty())
         return moduleFileNameOverride;
+    return QFile::decodeName(RunningExecutablePath());
+}
+
+QByteArray RunningExecutablePath()
+{
     // Worked out afresh each time: the executable's own path as the kernel
     // reports it.
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)
-        return String();
-    return QFile::decodeName(QByteArray(buffer, int(length)));
+        return QByteArray();
+    return QByteArray(buffer, int(length));
 }
 
 String ChangeFileExt(const String &fileName, const String &extension)
