@@ -1,0 +1,18 @@
+#pragma once
+// The record kept with the remembered text measures: everything they depend
+// on that a file, a variable or the display tells (see TextMeasures.h).
+#include "TextMeasures.h"
+
+#include <QByteArray>
+
+// The name a measure is kept under: a checksum of its key, which may hold
+// the start of a note and so never goes to the file as it is.
+QByteArray MeasureName(const QByteArray &key);
+
+// The record's line for the display: its font resources and pixel density.
+// Needs the toolkit.
+QByteArray DisplayRecordLine();
+
+// The record as it is now, every line ending in a line feed, with
+// `displayRecordLine` last; the measures follow it in the file.
+QByteArray DependencyRecord(const QByteArray &displayRecordLine);
