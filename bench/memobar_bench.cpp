@@ -410,7 +410,8 @@ void BM_SaveConvert(benchmark::State &state)
         state.PauseTiming();
         touch(note.memo);
         state.ResumeTiming();
-        const RawBytes out = EncodeMemoText(note.memo->Text(), note.memo->CodePage());
+        NoteText &text = note.memo->Note();
+        const RawBytes out = EncodeMemoText(text.Text(), text.CodePage());
         written = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -434,7 +435,8 @@ void BM_SaveFile(benchmark::State &state, bool onDisk)
         SaveMemoFile(MemoSlot(1), note.memo);
     }
     RawBytes saved;
-    ReadWholeFile(QStringLiteral("Memo1.txt"), saved, nullptr);
+    if (ReadWholeFile(QStringLiteral("Memo1.txt"), saved, nullptr) != ReadStatus::Ok)
+        state.SkipWithError("the saved note cannot be read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(saved.size()));
 }
 
@@ -459,7 +461,8 @@ void BM_ExitSave(benchmark::State &state, bool onDisk)
     size_t total = 0;
     for (int slot = 1; slot <= MemoSlotCount; ++slot) {
         RawBytes saved;
-        ReadWholeFile(QStringLiteral("Memo%1.txt").arg(slot), saved, nullptr);
+        if (ReadWholeFile(QStringLiteral("Memo%1.txt").arg(slot), saved, nullptr) != ReadStatus::Ok)
+            state.SkipWithError("a saved note cannot be read");
         total += saved.size();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
