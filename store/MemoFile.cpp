@@ -25,9 +25,10 @@ bool MemoFileExists(const TMemoSlot &slot)
 namespace {
 
 // What the file holds now: read ahead at start-up while its file is
-// unchanged since, else read here. Nothing when it decodes to exactly what
-// `note` holds, found without making its text anew (a note read again as
-// its window opens).
+// unchanged since, else read here; valid UTF-8 comes undecoded (see
+// ReadMemoBytes). Nothing when it decodes to exactly what `note` holds,
+// found without making its text anew (a note read again as its window
+// opens).
 std::optional<MemoReading> readNote(const String &name, NoteText &note)
 {
     if (std::optional<MemoReading> ahead = TakeReadAhead(name))
@@ -41,7 +42,7 @@ std::optional<MemoReading> readNote(const String &name, NoteText &note)
         throw EFOpenError(ExpandFileName(name), reason);
     if (MemoBytesDecodeTo(bytes, note.Text(), note.CodePage()))
         return std::nullopt;
-    return MemoReading{DecodeMemoBytes(bytes), nullptr, 0};
+    return ReadMemoBytes(std::move(bytes), TCodePage::System());
 }
 
 } // namespace
