@@ -100,7 +100,7 @@ String TMemo::Text()
 
 void TMemo::SetText(const String &text, const String &source)
 {
-    Note();
+    // Refused, the memo keeps what it holds, edits in its widget included.
     if (!note_.SetText(text))
         throw EMemoCapacityError(source.isEmpty() ? Name() : source, NoteText::Capacity);
 }
