@@ -17,11 +17,6 @@
 
 namespace {
 
-QString fileName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
-
 // What the measures decide: the windows' sizes and the captions.
 QStringList whatTheUserSees()
 {
@@ -42,7 +37,7 @@ QStringList startOnce(const QByteArray &note)
 {
     ProgramUnderTest program;
     for (int slot = 1; slot <= 5; ++slot)
-        program.write(fileName(slot), note);
+        program.write(memoFileName(slot), note);
     program.start();
     return whatTheUserSees();
 }
@@ -137,7 +132,7 @@ void TestTextMeasures::noteEditedInTheSessionIsMeasuredForTheNextStart()
     {
         ProgramUnderTest program;
         for (int slot = 1; slot <= 5; ++slot)
-            program.write(fileName(slot), before);
+            program.write(memoFileName(slot), before);
         program.start();
         CheckAndKeepTextMeasures();
         TForm1::MemoFormOfSlot(1)->Memo1->SetText(after);
@@ -147,9 +142,9 @@ void TestTextMeasures::noteEditedInTheSessionIsMeasuredForTheNextStart()
 
     auto firstCaption = [&] {
         ProgramUnderTest program;
-        program.write(fileName(1), after.toUtf8());
+        program.write(memoFileName(1), after.toUtf8());
         for (int slot = 2; slot <= 5; ++slot)
-            program.write(fileName(slot), before);
+            program.write(memoFileName(slot), before);
         program.start();
         const QString caption = Form1->Button1->Caption();
         CheckAndKeepTextMeasures();

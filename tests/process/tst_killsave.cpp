@@ -60,17 +60,12 @@ QByteArray noteVersion(QRandomGenerator &random, int round, int slot)
     return bytes;
 }
 
-QByteArray withCrLf(QByteArray bytes)
-{
-    return bytes.replace("\n", "\r\n");
-}
-
 // The new files of saves, by the name of the file they were to replace.
 QMap<QString, int> temporaryFilesIn(const QString &folder, QStringList *strays)
 {
     static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
     QMap<QString, int> count;
-    for (const QString &entry : ProgramProcess::entriesOf(folder)) {
+    for (const QString &entry : entriesOf(folder)) {
         const QRegularExpressionMatch match = temporary.match(entry);
         if (match.hasMatch())
             ++count[match.captured(1)];
@@ -110,7 +105,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     const QStringList notes = [] {
         QStringList names;
         for (int slot = 1; slot <= 5; ++slot)
-            names << ProgramProcess::noteName(slot);
+            names << memoFileName(slot);
         return names;
     }();
 
@@ -201,8 +196,8 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     QCOMPARE(program.exitCode(), 0);
     for (int slot = 1; slot <= 5; ++slot)
         QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
-    QCOMPARE(ProgramProcess::entriesOf(program.notesFolder()), notes);
-    QCOMPARE(ProgramProcess::entriesOf(program.binFolder()),
+    QCOMPARE(entriesOf(program.notesFolder()), notes);
+    QCOMPARE(entriesOf(program.binFolder()),
              (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
     QCOMPARE(readFileBytes(program.settingsPath()), settings);
 }
@@ -236,7 +231,7 @@ void TestKillSave::saveRemovesOnlyAbandonedNewFiles()
     ::close(held);
     QStringList expected = lookalikes + QStringList{QStringLiteral("Memo1.txt"), running, link};
     expected.sort();
-    QStringList entries = ProgramProcess::entriesOf(dir.path());
+    QStringList entries = entriesOf(dir.path());
     entries.sort();
     QCOMPARE(entries, expected);
     QCOMPARE(readFileBytes(file), QByteArray("new"));

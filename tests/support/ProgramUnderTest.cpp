@@ -2,9 +2,25 @@
 
 #include "Application.h"
 #include "Forms.h"
+#include "MemoForm.h"
 #include "Project.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
+
+TMemo *memoOf(int slot)
+{
+    return TForm1::MemoFormOfSlot(slot)->Memo1;
+}
+
+MemoEdit *editOf(int slot)
+{
+    return static_cast<MemoEdit *>(memoOf(slot)->widget());
+}
+
+QString missingFileMessage(int slot)
+{
+    return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
+}
 
 IsolatedCacheFolder::IsolatedCacheFolder()
 {

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "Application.h"
+#include "Memo.h"
+#include "MemoEdit.h"
 
 class ProgramUnderTest {
 public:
@@ -34,6 +36,13 @@ private:
     ScopedWorkingDir dir_;
     bool created_ = false;
 };
+
+// The memo of slot 1 to 5, and its text widget, which asking for makes.
+TMemo *memoOf(int slot);
+MemoEdit *editOf(int slot);
+
+// The message that announces the missing memo file of slot 1 to 5.
+QString missingFileMessage(int slot);
 
 // A cache folder of the test's own for as long as it lives, so that the text
 // measures the program remembers never come from, or go to, the user's.
