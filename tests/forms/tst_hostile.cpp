@@ -80,7 +80,6 @@ class TestHostile : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
     void oddMemoFileKeepsEveryByte_data();
     void oddMemoFileKeepsEveryByte();
     void memoFileTooLargeChangesNothing_data();
@@ -91,12 +90,6 @@ private slots:
     void memoFileNameThatIsNoFile_data();
     void memoFileNameThatIsNoFile();
 };
-
-void TestHostile::cleanup()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left open")));
-}
 
 void TestHostile::oddMemoFileKeepsEveryByte_data()
 {

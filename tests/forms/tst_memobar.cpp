@@ -37,13 +37,6 @@ class TestMemoBar : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        // Every window and box is gone once the forms are destroyed.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left open")));
-    }
-
     void firstRunAnnouncesEveryMissingFileInOrder()
     {
         ProgramUnderTest program;

@@ -1,6 +1,11 @@
 #pragma once
 // The real program's six windows, created in a temporary working directory
 // with a settings file of their own, and destroyed again at the end.
+//
+// Destroying them ends with a check that fails the running test when
+// anything is left open: a modal box that waits for an answer, or a window
+// outside the six forms that is still on the screen. What is found is
+// hidden, so that it cannot spoil the next test.
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -14,6 +19,8 @@ class ProgramUnderTest {
 public:
     ProgramUnderTest();
     ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest &) = delete;
+    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
 
     // Creates the six forms, as the program does at start.
     void create();
