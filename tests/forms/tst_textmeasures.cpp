@@ -12,8 +12,9 @@
 #include "TextMeasures.h"
 #include "Unit1.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,10 +180,17 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
         QDir().mkpath(config_.filePath(QStringLiteral("fontconfig")));
         writeFileBytes(config_.filePath(QStringLiteral("fontconfig/fonts.conf")), "<fontconfig/>\n");
     } else if (change == QLatin1String("program")) {
-        // As an upgrade leaves it: the same path, a new file.
-        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
-                           nullptr, 0),
-                 0);
+        // As an upgrade leaves it: the same path, another file. The record
+        // is made to hold the stamp of another file there, so that the
+        // test's own executable is left alone.
+        const QByteArray self = QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QList<QByteArray> lines = readRecord().split('\n');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&self](const QByteArray &line) {
+            return line.startsWith("s ") && line.endsWith(' ' + self);
+        });
+        QVERIFY2(line != lines.end(), "the record does not name the program's own file");
+        *line = "s 0" + line->mid(line->indexOf(':'));  // inode 0 is no file's
+        writeFileBytes(record, lines.join('\n'));
     } else if (change == QLatin1String("environment")) {
         qputenv("FC_LANG", "ko");
     } else if (change == QLatin1String("format")) {
