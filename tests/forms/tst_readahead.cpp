@@ -11,21 +11,45 @@
 #include "StdCtrls.h"
 #include "Unit1.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
 // Only notes left alone for a while are read ahead; the program waits some
-// seconds, the test a fraction of one.
-constexpr int SettleMs = 200;
+// seconds, the test a tenth of one. A note written just before the read-ahead
+// must still count as changed a moment ago, so it is not much shorter.
+constexpr int SettleMs = 100;
 
-void letSettle()
+long long nanoseconds(const struct timespec &time)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs + 100));
+    return (long long)time.tv_sec * 1000000000ll + time.tv_nsec;
+}
+
+// Waits until every memo file there is has been left alone for longer than
+// the settle time, judged as the read-ahead judges it: its modification and
+// change times against the system clock. No longer: it waits for that moment.
+void waitUntilSettled()
+{
+    long long lastChange = 0;
+    for (int slot = 1; slot <= 5; ++slot) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(memoFileName(slot)).constData(), &info) == 0)
+            lastChange = std::max({lastChange, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)});
+    }
+    const long long settled = lastChange + (SettleMs + 1) * 1000000ll;
+    for (;;) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (nanoseconds(now) > settled)
+            return;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(settled - nanoseconds(now)));
+    }
 }
 
 // Reads the five notes as the start-up thread does, and hands them over.
@@ -72,7 +96,7 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     const QByteArray utf8 = "ab\r\n\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80\r\rx\ny" + QByteArray(300, 'z') + "\n";
     program.write(memoFileName(1), shiftJis);
     program.write(memoFileName(3), utf8);
-    letSettle();
+    waitUntilSettled();
     program.write(memoFileName(2), "just written\n");
 
     readAhead();
@@ -104,7 +128,7 @@ void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
     ProgramUnderTest program;
     for (int slot = 1; slot <= 4; ++slot)
         program.write(memoFileName(slot), QStringLiteral("old note %1\nmore").arg(slot).toUtf8());
-    letSettle();
+    waitUntilSettled();
     readAhead();
 
     // Rewritten in place at the same size, its modification time put back.
