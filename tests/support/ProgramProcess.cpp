@@ -71,11 +71,6 @@ QString ProgramProcess::settingsPath() const
     return binFolder() + QStringLiteral("/memobar.ini");
 }
 
-QString ProgramProcess::noteName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
-
 bool ProgramProcess::start()
 {
     if (watch_ >= 0)
@@ -140,9 +135,4 @@ bool ProgramProcess::waitForExit(int timeoutMs)
 bool ProgramProcess::exitedNormally() const
 {
     return process_.exitStatus() == QProcess::NormalExit;
-}
-
-QStringList ProgramProcess::entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }

@@ -29,7 +29,6 @@ public:
     QString binFolder() const;
     QString notePath(const QString &name) const;
     QString settingsPath() const;
-    static QString noteName(int slot);
 
     // Starts the program in notes/. Every file that it opens for reading in
     // notes/ from then on is noticed by waitUntilRead.
@@ -48,9 +47,6 @@ public:
     bool exitedNormally() const;
     int exitCode() const { return process_.exitCode(); }
     QByteArray standardError() const { return stderr_; }
-
-    // Every entry of a folder, hidden ones included.
-    static QStringList entriesOf(const QString &folder);
 
 private:
     QTemporaryDir dir_;

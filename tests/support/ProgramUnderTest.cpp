@@ -2,9 +2,28 @@
 
 #include "Application.h"
 #include "Forms.h"
+#include "MemoForm.h"
 #include "Project.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+TMemo *memoOf(int slot)
+{
+    return TForm1::MemoFormOfSlot(slot)->Memo1;
+}
+
+MemoEdit *editOf(int slot)
+{
+    return static_cast<MemoEdit *>(memoOf(slot)->widget());
+}
+
+QString missingFileMessage(int slot)
+{
+    return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
+}
 
 IsolatedCacheFolder::IsolatedCacheFolder()
 {
@@ -30,9 +49,43 @@ ProgramUnderTest::ProgramUnderTest()
         qFatal("no temporary directory");
 }
 
+namespace {
+
+QString describeWindow(const QWidget *window)
+{
+    QString text = QString::fromLatin1(window->metaObject()->className());
+    if (!window->objectName().isEmpty())
+        text += QLatin1Char(' ') + window->objectName();
+    if (!window->windowTitle().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(window->windowTitle());
+    if (const auto *box = qobject_cast<const QMessageBox *>(window))
+        text += QStringLiteral(": %1").arg(box->text());
+    return text;
+}
+
+} // namespace
+
 ProgramUnderTest::~ProgramUnderTest()
 {
+    // A modal box still up would be destroyed with the form it belongs to
+    // and never be noticed; it is looked for first.
+    QStringList leftOpen;
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (modal) {
+        leftOpen << describeWindow(modal);
+        modal->hide();
+    }
     Application->DestroyForms();
+    // Once the forms are gone, no window of the program is on the screen.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            leftOpen << describeWindow(window);
+            window->hide();
+        }
+    }
+    if (!leftOpen.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("left open at the end of the test: ") + leftOpen.join(QStringLiteral("; "))),
+                     __FILE__, __LINE__);
 }
 
 void ProgramUnderTest::create()

@@ -1,17 +1,26 @@
 #pragma once
 // The real program's six windows, created in a temporary working directory
 // with a settings file of their own, and destroyed again at the end.
+//
+// Destroying them ends with a check that fails the running test when
+// anything is left open: a modal box that waits for an answer, or a window
+// outside the six forms that is still on the screen. What is found is
+// hidden, so that it cannot spoil the next test.
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QtTest>
 
 #include "Application.h"
+#include "Memo.h"
+#include "MemoEdit.h"
 
 class ProgramUnderTest {
 public:
     ProgramUnderTest();
     ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest &) = delete;
+    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
 
     // Creates the six forms, as the program does at start.
     void create();
@@ -34,6 +43,13 @@ private:
     ScopedWorkingDir dir_;
     bool created_ = false;
 };
+
+// The memo of slot 1 to 5, and its text widget, which asking for makes.
+TMemo *memoOf(int slot);
+MemoEdit *editOf(int slot);
+
+// The message that announces the missing memo file of slot 1 to 5.
+QString missingFileMessage(int slot);
 
 // A cache folder of the test's own for as long as it lives, so that the text
 // measures the program remembers never come from, or go to, the user's.

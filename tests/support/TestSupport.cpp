@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+
 ScopedWorkingDir::ScopedWorkingDir() : previous_(QDir::currentPath())
 {
     if (dir_.isValid()) {
@@ -21,6 +24,11 @@ ScopedWorkingDir::~ScopedWorkingDir()
 {
     SetModuleFileNameForTesting(QString());
     QDir::setCurrent(previous_);
+}
+
+QString memoFileName(int slot)
+{
+    return QStringLiteral("Memo%1.txt").arg(slot);
 }
 
 QByteArray readFileBytes(const QString &path)
@@ -37,6 +45,55 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write fixture %s", qPrintable(path));
     f.write(bytes);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray withCrLf(const QByteArray &bytes)
+{
+    // Run by run between breaks, found with memchr: the process tests put
+    // notes of megabytes through it every round.
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    const auto next = [end](const char *from, char byte) {
+        const void *found = std::memchr(from, byte, size_t(end - from));
+        return found ? static_cast<const char *>(found) : end;
+    };
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    const char *cr = next(at, '\r');
+    const char *lf = next(at, '\n');
+    for (;;) {
+        const char *lineBreak = std::min(cr, lf);
+        out.append(at, lineBreak - at);
+        if (lineBreak == end)
+            return out;
+        out += "\r\n";
+        at = lineBreak + 1;
+        if (*lineBreak == '\r' && at < end && *at == '\n')
+            ++at;
+        if (cr < at)
+            cr = next(at, '\r');
+        if (lf < at)
+            lf = next(at, '\n');
+    }
+}
+
+bool fillFileSystem(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    // What is left is less than a block; one byte at a time takes it.
+    while (filler.write("f", 1) == 1 && filler.flush()) {
+    }
+    return true;
 }
 
 struct ModalBoxAnswerer::Impl {

@@ -24,8 +24,25 @@ private:
     QString previous_;
 };
 
+// The memo file of slot 1 to 5, "Memo1.txt" to "Memo5.txt".
+QString memoFileName(int slot);
+
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// Every entry of a folder, hidden ones included, sorted by name, so that a
+// temporary file left behind by a save shows up.
+QStringList entriesOf(const QString &folder);
+
+// The bytes with every line break, CR LF, lone CR or lone LF, written as
+// CR LF, as a save writes the lines. Each byte is taken on its own, so a
+// fixture must not put a CR or LF right after a Shift-JIS lead byte, where
+// it is no break.
+QByteArray withCrLf(const QByteArray &bytes);
+
+// Fills the file system that holds `path` to the last byte with a file of
+// that name; false when the file cannot be made.
+bool fillFileSystem(const QString &path);
 
 // Records every modal message box that appears while it lives and answers it
 // by pressing Enter (or runs `answer` on it first when given).

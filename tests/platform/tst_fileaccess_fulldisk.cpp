@@ -5,7 +5,6 @@
 #include "IniFiles.h"
 #include "TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
@@ -16,12 +15,6 @@
 
 namespace {
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // Bytes that differ from one position to the next, so that a file cut short
 // or shifted anywhere does not compare equal.
 QByteArray pattern(int size, char seed)
@@ -30,19 +23,6 @@ QByteArray pattern(int size, char seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = char(seed + i * 7 + i / 251);
     return bytes;
-}
-
-// Writes filler into `path` until the file system has no room left.
-bool fillUp(const QString &path)
-{
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    filler.close();
-    return true;
 }
 
 } // namespace
@@ -115,7 +95,7 @@ void TestFileAccessFullDisk::settingsWriteOnFullDiskThrows()
     const QByteArray old = "; mine\r\n[Form]\r\nLeft=1\r\n";
     writeFileBytes(path, old);
     const QString filler = dir_->filePath(QStringLiteral("filler"));
-    QVERIFY(fillUp(filler));
+    QVERIFY(fillFileSystem(filler));
 
     TIniFile ini(path);
     try {

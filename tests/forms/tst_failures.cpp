@@ -21,11 +21,6 @@ void chmodOrFail(const QString &path, mode_t mode)
         qFatal("chmod %s failed", qPrintable(path));
 }
 
-QString fileName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
-
 } // namespace
 
 class TestFailures : public QObject {
@@ -40,11 +35,11 @@ private slots:
     void preloadStopsAtAnUnreadableNote()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "one");
-        program.write(fileName(2), "two");
-        program.write(fileName(3), "three");
-        program.write(fileName(4), "four");
-        chmodOrFail(program.path(fileName(3)), 0);
+        program.write(memoFileName(1), "one");
+        program.write(memoFileName(2), "two");
+        program.write(memoFileName(3), "three");
+        program.write(memoFileName(4), "four");
+        chmodOrFail(program.path(memoFileName(3)), 0);
         ModalBoxAnswerer answerer;
         program.create();
         Application->ShowMainForm();
@@ -53,7 +48,7 @@ private slots:
         QCOMPARE(answerer.boxes().size(), 1);
         QCOMPARE(answerer.boxes().first().icon, int(QMessageBox::Critical));
         QCOMPARE(answerer.boxes().first().title, Application->Title());
-        QVERIFY(answerer.boxes().first().text.contains(program.path(fileName(3))));
+        QVERIFY(answerer.boxes().first().text.contains(program.path(memoFileName(3))));
         QVERIFY(Form1->Visible());
         QCOMPARE(Form1->Button2->Caption(), QStringLiteral("two"));
         QCOMPARE(Form1->Button3->Caption(), QStringLiteral("3"));
@@ -66,11 +61,11 @@ private slots:
     void failedLoadStillShowsTheWindow()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "readable at start");
+        program.write(memoFileName(1), "readable at start");
         program.start();
         program.click(1);
         program.close(Form2);
-        chmodOrFail(program.path(fileName(1)), 0);
+        chmodOrFail(program.path(memoFileName(1)), 0);
         ModalBoxAnswerer answerer;
         Form1->Button1->Click();
         QCOMPARE(answerer.boxes().size(), 1);
@@ -83,31 +78,31 @@ private slots:
     void failedSaveKeepsTheWindowOpenWithTheText()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "on disk");
+        program.write(memoFileName(1), "on disk");
         program.start();
         program.click(1);
         QTest::keyClicks(Form2->Memo1->widget(), "typed ");
-        chmodOrFail(program.path(fileName(1)), 0444);
+        chmodOrFail(program.path(memoFileName(1)), 0444);
         const QStringList boxes = program.close(Form2);
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(boxes.first().contains(program.path(fileName(1))));
+        QVERIFY(boxes.first().contains(program.path(memoFileName(1))));
         QVERIFY(Form2->Visible());
         QCOMPARE(Form2->Memo1->Text(), QStringLiteral("typed on disk"));
-        QCOMPARE(program.read(fileName(1)), QByteArray("on disk"));
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("on disk"));
         QVERIFY(!QFile::exists(program.dir().iniPath()));  // no geometry either
     }
 
     void failedExitSaveKeepsTheProgramRunning()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "one");
-        program.write(fileName(2), "two");
+        program.write(memoFileName(1), "one");
+        program.write(memoFileName(2), "two");
         program.start();
-        chmodOrFail(program.path(fileName(2)), 0444);
+        chmodOrFail(program.path(memoFileName(2)), 0444);
         QCOMPARE(program.close(Form1).size(), 1);
         QVERIFY(!Application->Terminated());
         QVERIFY(Form1->Visible());
-        chmodOrFail(program.path(fileName(2)), 0644);
+        chmodOrFail(program.path(memoFileName(2)), 0644);
         QCOMPARE(program.close(Form1), QStringList());
         QVERIFY(Application->Terminated());
     }
@@ -118,7 +113,7 @@ private slots:
         const QByteArray ini = "[Form2]\r\nLeft=100\r\n";
         writeFileBytes(program.dir().iniPath(), ini);
         chmodOrFail(program.dir().iniPath(), 0444);
-        program.write(fileName(1), "note");
+        program.write(memoFileName(1), "note");
         program.start();
         program.click(1);
         QTest::keyClicks(Form2->Memo1->widget(), "new ");
@@ -127,7 +122,7 @@ private slots:
         QVERIFY(boxes.first().contains(program.dir().iniPath()));
         QVERIFY(Form2->Visible());
         // The note itself was saved before the settings failed.
-        QCOMPARE(program.read(fileName(1)), QByteArray("new note"));
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("new note"));
         QCOMPARE(readFileBytes(program.dir().iniPath()), ini);
 
         QCOMPARE(program.close(Form1).size(), 1);

@@ -26,15 +26,10 @@ QByteArray noteWithLf(int slot)
     return QStringLiteral("メモ %1\nsecond line\n\nlast line without a break").arg(slot).toUtf8();
 }
 
-QByteArray withCrLf(QByteArray bytes)
-{
-    return bytes.replace("\n", "\r\n");
-}
-
 QStringList temporaryFilesIn(const QString &folder)
 {
     QStringList found;
-    for (const QString &entry : ProgramProcess::entriesOf(folder)) {
+    for (const QString &entry : entriesOf(folder)) {
         if (entry.startsWith(QLatin1Char('.')))
             found << entry;
     }
@@ -68,10 +63,10 @@ void TestSessionEnd::signalSavesEveryNoteThatHoldsText()
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     for (int slot = 1; slot <= 5; ++slot)
-        writeFileBytes(program.notePath(ProgramProcess::noteName(slot)), slot == 4 ? QByteArray() : noteWithLf(slot));
+        writeFileBytes(program.notePath(memoFileName(slot)), slot == 4 ? QByteArray() : noteWithLf(slot));
 
     QVERIFY2(program.start(), qPrintable(program.errorString()));
-    QVERIFY2(program.waitUntilRead(ProgramProcess::noteName(5), Deadline), "the program did not read its notes");
+    QVERIFY2(program.waitUntilRead(memoFileName(5), Deadline), "the program did not read its notes");
     program.sendSignal(signal);
     QVERIFY2(program.waitForExit(Deadline), "the program did not end");
     QVERIFY2(program.exitedNormally(), program.standardError().constData());
@@ -79,7 +74,7 @@ void TestSessionEnd::signalSavesEveryNoteThatHoldsText()
 
     for (int slot = 1; slot <= 5; ++slot) {
         const QByteArray expected = slot == 4 ? QByteArray() : withCrLf(noteWithLf(slot));
-        QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(slot))), expected);
+        QCOMPARE(readFileBytes(program.notePath(memoFileName(slot))), expected);
     }
     // The bar's geometry is saved after the notes, so it shows that the
     // whole exit save ran.
@@ -98,19 +93,19 @@ void TestSessionEnd::signalDuringStartUpMessage()
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     for (int slot : {1, 2, 4})
-        writeFileBytes(program.notePath(ProgramProcess::noteName(slot)), noteWithLf(slot));
+        writeFileBytes(program.notePath(memoFileName(slot)), noteWithLf(slot));
 
     QVERIFY2(program.start(), qPrintable(program.errorString()));
-    QVERIFY2(program.waitUntilRead(ProgramProcess::noteName(2), Deadline), "the program did not read its notes");
+    QVERIFY2(program.waitUntilRead(memoFileName(2), Deadline), "the program did not read its notes");
     program.sendSignal(SIGTERM);
     QVERIFY2(program.waitForExit(Deadline), "the program waited for an answer");
     QVERIFY2(program.exitedNormally(), program.standardError().constData());
     QCOMPARE(program.exitCode(), 0);
 
-    QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(1))), withCrLf(noteWithLf(1)));
-    QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(2))), withCrLf(noteWithLf(2)));
-    QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(4))), noteWithLf(4));
-    QCOMPARE(ProgramProcess::entriesOf(program.notesFolder()),
+    QCOMPARE(readFileBytes(program.notePath(memoFileName(1))), withCrLf(noteWithLf(1)));
+    QCOMPARE(readFileBytes(program.notePath(memoFileName(2))), withCrLf(noteWithLf(2)));
+    QCOMPARE(readFileBytes(program.notePath(memoFileName(4))), noteWithLf(4));
+    QCOMPARE(entriesOf(program.notesFolder()),
              (QStringList{QStringLiteral("Memo1.txt"), QStringLiteral("Memo2.txt"), QStringLiteral("Memo4.txt")}));
 }
 
@@ -122,11 +117,11 @@ void TestSessionEnd::failedSaveIsReportedOnStandardError()
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     for (int slot = 1; slot <= 5; ++slot)
-        writeFileBytes(program.notePath(ProgramProcess::noteName(slot)), noteWithLf(slot));
+        writeFileBytes(program.notePath(memoFileName(slot)), noteWithLf(slot));
 
     QVERIFY2(program.start(), qPrintable(program.errorString()));
-    QVERIFY2(program.waitUntilRead(ProgramProcess::noteName(5), Deadline), "the program did not read its notes");
-    const QString memo2 = program.notePath(ProgramProcess::noteName(2));
+    QVERIFY2(program.waitUntilRead(memoFileName(5), Deadline), "the program did not read its notes");
+    const QString memo2 = program.notePath(memoFileName(2));
     QVERIFY(QFile::remove(memo2));
     QVERIFY(QDir().mkdir(memo2));
     program.sendSignal(SIGTERM);
@@ -140,9 +135,9 @@ void TestSessionEnd::failedSaveIsReportedOnStandardError()
     QVERIFY2(standardError.contains(report), qPrintable(standardError));
     // The notes before and after the one that failed are saved all the same.
     for (int slot : {1, 3, 4, 5})
-        QCOMPARE(readFileBytes(program.notePath(ProgramProcess::noteName(slot))), withCrLf(noteWithLf(slot)));
+        QCOMPARE(readFileBytes(program.notePath(memoFileName(slot))), withCrLf(noteWithLf(slot)));
     QVERIFY(QFileInfo(memo2).isDir());
-    QCOMPARE(ProgramProcess::entriesOf(memo2), QStringList());
+    QCOMPARE(entriesOf(memo2), QStringList());
     QCOMPARE(temporaryFilesIn(program.notesFolder()), QStringList());
 }
 

@@ -11,29 +11,45 @@
 #include "StdCtrls.h"
 #include "Unit1.h"
 
-
-#include <QPlainTextEdit>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
-QString fileName(int slot)
+// Only notes left alone for a while are read ahead; the program waits some
+// seconds, the test a tenth of one. A note written just before the read-ahead
+// must still count as changed a moment ago, so it is not much shorter.
+constexpr int SettleMs = 100;
+
+long long nanoseconds(const struct timespec &time)
 {
-    return QStringLiteral("Memo%1.txt").arg(slot);
+    return (long long)time.tv_sec * 1000000000ll + time.tv_nsec;
 }
 
-// Only notes left alone for a while are read ahead; the program waits some
-// seconds, the test a fraction of one.
-constexpr int SettleMs = 200;
-
-void letSettle()
+// Waits until every memo file there is has been left alone for longer than
+// the settle time, judged as the read-ahead judges it: its modification and
+// change times against the system clock. No longer: it waits for that moment.
+void waitUntilSettled()
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs + 100));
+    long long lastChange = 0;
+    for (int slot = 1; slot <= 5; ++slot) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(memoFileName(slot)).constData(), &info) == 0)
+            lastChange = std::max({lastChange, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)});
+    }
+    const long long settled = lastChange + (SettleMs + 1) * 1000000ll;
+    for (;;) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (nanoseconds(now) > settled)
+            return;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(settled - nanoseconds(now)));
+    }
 }
 
 // Reads the five notes as the start-up thread does, and hands them over.
@@ -41,7 +57,7 @@ void readAhead()
 {
     std::vector<String> names;
     for (int slot = 1; slot <= 5; ++slot)
-        names.push_back(fileName(slot));
+        names.push_back(memoFileName(slot));
     StartUpThread startUp(std::move(names), SettleMs);
     UseStartUpResults(startUp.Join());
 }
@@ -78,23 +94,23 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     // UTF-8 with lone CRs and LFs, characters of one to four bytes, and a
     // CR LF across the place where the start asked for below is cut.
     const QByteArray utf8 = "ab\r\n\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80\r\rx\ny" + QByteArray(300, 'z') + "\n";
-    program.write(fileName(1), shiftJis);
-    program.write(fileName(3), utf8);
-    letSettle();
-    program.write(fileName(2), "just written\n");
+    program.write(memoFileName(1), shiftJis);
+    program.write(memoFileName(3), utf8);
+    waitUntilSettled();
+    program.write(memoFileName(2), "just written\n");
 
     readAhead();
-    const std::optional<MemoReading> first = TakeReadAhead(fileName(1));
+    const std::optional<MemoReading> first = TakeReadAhead(memoFileName(1));
     QVERIFY(first.has_value());
     QVERIFY(!first->bytes);  // decoded at once
     QCOMPARE(first->content.text, DecodeMemoBytes(RawBytes(shiftJis.constData(), size_t(shiftJis.size()))).text);
     QVERIFY(first->content.codePage == TCodePage::ShiftJis());
-    QVERIFY(!TakeReadAhead(fileName(1)).has_value());  // given once
-    QVERIFY(!TakeReadAhead(fileName(2)).has_value());  // changed a moment ago
-    QVERIFY(!TakeReadAhead(fileName(4)).has_value());  // no file
+    QVERIFY(!TakeReadAhead(memoFileName(1)).has_value());  // given once
+    QVERIFY(!TakeReadAhead(memoFileName(2)).has_value());  // changed a moment ago
+    QVERIFY(!TakeReadAhead(memoFileName(4)).has_value());  // no file
 
     // Valid UTF-8 comes undecoded; made when needed, it is the same text.
-    const std::optional<MemoReading> third = TakeReadAhead(fileName(3));
+    const std::optional<MemoReading> third = TakeReadAhead(memoFileName(3));
     QVERIFY(third.has_value() && third->bytes);
     const String whole = DecodeMemoBytes(RawBytes(utf8.constData(), size_t(utf8.size()))).text;
     NoteText note;
@@ -111,40 +127,39 @@ void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
 {
     ProgramUnderTest program;
     for (int slot = 1; slot <= 4; ++slot)
-        program.write(fileName(slot), QStringLiteral("old note %1\nmore").arg(slot).toUtf8());
-    letSettle();
+        program.write(memoFileName(slot), QStringLiteral("old note %1\nmore").arg(slot).toUtf8());
+    waitUntilSettled();
     readAhead();
 
     // Rewritten in place at the same size, its modification time put back.
     const struct timespec oldTime = modificationTime("Memo2.txt");
-    program.write(fileName(2), "new note 2\nmore");
+    program.write(memoFileName(2), "new note 2\nmore");
     putTimeBack("Memo2.txt", oldTime);
     // Replaced by another file of the same size and time.
     program.write(QStringLiteral("Memo3.new"), "new note 3\nmore");
     putTimeBack("Memo3.new", oldTime);
     QCOMPARE(std::rename("Memo3.new", "Memo3.txt"), 0);
     // Removed.
-    QVERIFY(QFile::remove(program.path(fileName(4))));
+    QVERIFY(QFile::remove(program.path(memoFileName(4))));
     // Written only now, after the read-ahead.
-    program.write(fileName(5), "new note 5\nmore");
+    program.write(memoFileName(5), "new note 5\nmore");
 
     const QStringList boxes = program.start();
-    QCOMPARE(boxes, QStringList{QString::fromUtf8(MemoSlot(4).MissingMessage)});
+    QCOMPARE(boxes, QStringList{missingFileMessage(4)});
     const QStringList expected = {QStringLiteral("old note 1\r\nmore"), QStringLiteral("new note 2\r\nmore"),
                                   QStringLiteral("new note 3\r\nmore"), QString(),
                                   QStringLiteral("new note 5\r\nmore")};
     for (int slot = 1; slot <= 5; ++slot) {
-        QCOMPARE(TForm1::MemoFormOfSlot(slot)->Memo1->Text(), expected.at(slot - 1));
+        QCOMPARE(memoOf(slot)->Text(), expected.at(slot - 1));
         QCOMPARE(Form1->ButtonOfSlot(slot)->Caption(), expected.at(slot - 1).section(QLatin1Char('\r'), 0, 0));
     }
     // Note 1 came undecoded: its window shows it whole, and the exit save
     // writes it and the never opened note 3 as they are, in CR LF.
     program.click(1);
-    QCOMPARE(static_cast<QPlainTextEdit *>(TForm1::MemoFormOfSlot(1)->Memo1->widget())->toPlainText(),
-             QStringLiteral("old note 1\nmore"));
+    QCOMPARE(editOf(1)->toPlainText(), QStringLiteral("old note 1\nmore"));
     QCOMPARE(program.close(Form1), QStringList());
-    QCOMPARE(program.read(fileName(1)), QByteArray("old note 1\r\nmore"));
-    QCOMPARE(program.read(fileName(3)), QByteArray("new note 3\r\nmore"));
+    QCOMPARE(program.read(memoFileName(1)), QByteArray("old note 1\r\nmore"));
+    QCOMPARE(program.read(memoFileName(3)), QByteArray("new note 3\r\nmore"));
 }
 
 MEMOBAR_TEST_MAIN(TestReadAhead)

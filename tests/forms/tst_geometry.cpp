@@ -112,7 +112,7 @@ private slots:
         ProgramUnderTest again;
         writeFileBytes(again.dir().iniPath(), "[Form]\r\nWidth=400\r\nHeight=60\r\n");
         for (int slot = 1; slot <= 5; ++slot)
-            again.write(QStringLiteral("Memo%1.txt").arg(slot), "");
+            again.write(memoFileName(slot), "");
         again.start();
         QCOMPARE(Form1->Width(), 400);
         QCOMPARE(Form1->Height(), 60);

@@ -30,14 +30,6 @@ private:
     mode_t previous_;
 };
 
-// Every entry of the folder, hidden ones included, so that a temporary file
-// left behind by a save shows up.
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat info;

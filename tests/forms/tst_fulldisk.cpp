@@ -9,18 +9,12 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <cerrno>
 
 namespace {
-
-QPlainTextEdit *editOf(TMemo *memo)
-{
-    return static_cast<QPlainTextEdit *>(memo->widget());
-}
 
 // Lines that differ from one to the next, so that a file cut short anywhere
 // does not compare equal.
@@ -30,24 +24,6 @@ QByteArray lines(int count, const char *label)
     for (int i = 0; i < count; ++i)
         bytes += QByteArray(label) + ' ' + QByteArray::number(i) + " of a note that does not fit\r\n";
     return bytes;
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Fills the file system that holds `path` to the last byte.
-void fillUp(const QString &path)
-{
-    QFile filler(path);
-    QVERIFY(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    // What is left is less than a block; one byte at a time takes it.
-    while (filler.write("f", 1) == 1 && filler.flush()) {
-    }
 }
 
 } // namespace
@@ -96,11 +72,11 @@ void TestFullDisk::saveThatDoesNotFit()
     program.click(1);
     QVERIFY(Form2->Visible());
 
-    QPlainTextEdit *edit = editOf(Form2->Memo1);
+    QPlainTextEdit *edit = editOf(1);
     edit->moveCursor(QTextCursor::End);
     QString expected = QString::fromLatin1(old);
     if (diskFull) {
-        fillUp(program.path(QStringLiteral("filler")));
+        QVERIFY(fillFileSystem(program.path(QStringLiteral("filler"))));
         QTest::keyClicks(edit, QStringLiteral("x"));
         expected += QLatin1Char('x');
     } else {

@@ -10,16 +10,20 @@
 // next save of the same note removes it, so there is never more than one per
 // note, and an exit save that is not killed leaves none at all.
 //
-// MEMOBAR_KILL_SEED sets the seed, to repeat a run; each run prints it.
+// The note versions and the kill moments come from a generator with a fixed
+// seed, so that a failing run can be repeated; MEMOBAR_KILL_SEED gives
+// another seed to try, and a failure names the seed it ran with. The moments
+// are fractions of the exit save that round 0 timed, so a repeated run kills
+// at about the same points of the save, whatever the machine's speed.
 #include "FileAccess.h"
 #include "ProgramProcess.h"
 #include "TestSupport.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -32,6 +36,7 @@ namespace {
 
 constexpr int Rounds = 30;
 constexpr int Deadline = 120000;
+constexpr quint32 DefaultSeed = 20240611;
 
 // One version of one note: lines of varying length, each naming its round,
 // its note and its number, so that a file cut short, shifted or made of two
@@ -60,17 +65,12 @@ QByteArray noteVersion(QRandomGenerator &random, int round, int slot)
     return bytes;
 }
 
-QByteArray withCrLf(QByteArray bytes)
-{
-    return bytes.replace("\n", "\r\n");
-}
-
 // The new files of saves, by the name of the file they were to replace.
 QMap<QString, int> temporaryFilesIn(const QString &folder, QStringList *strays)
 {
     static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
     QMap<QString, int> count;
-    for (const QString &entry : ProgramProcess::entriesOf(folder)) {
+    for (const QString &entry : entriesOf(folder)) {
         const QRegularExpressionMatch match = temporary.match(entry);
         if (match.hasMatch())
             ++count[match.captured(1)];
@@ -99,10 +99,15 @@ private slots:
 
 void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("MEMOBAR_KILL_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("MEMOBAR_KILL_SEED"))
-                             : quint32(QDateTime::currentMSecsSinceEpoch());
-    qInfo("MEMOBAR_KILL_SEED=%u", seed);
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("MEMOBAR_KILL_SEED").toUInt(&given);
+    if (!given)
+        seed = DefaultSeed;
+    // Whichever check fails, the seed comes with it.
+    const auto nameTheSeed = qScopeGuard([seed] {
+        if (QTest::currentTestFailed())
+            qWarning("the run had the seed %u; MEMOBAR_KILL_SEED=%u repeats it", seed, seed);
+    });
     QRandomGenerator random(seed);
 
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
@@ -110,7 +115,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     const QStringList notes = [] {
         QStringList names;
         for (int slot = 1; slot <= 5; ++slot)
-            names << ProgramProcess::noteName(slot);
+            names << memoFileName(slot);
         return names;
     }();
 
@@ -154,7 +159,8 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
         // time a whole save took in round 0.
         sleepMicroseconds(random.bounded(saveMicroseconds + saveMicroseconds / 10 + 1));
         program.sendSignal(SIGKILL);
-        QVERIFY2(program.waitForExit(Deadline), "the program did not end");
+        const QString where = QStringLiteral("seed %1, round %2").arg(seed).arg(round);
+        QVERIFY2(program.waitForExit(Deadline), qPrintable(where + QStringLiteral(": the program did not end")));
         const bool killed = !program.exitedNormally();
 
         int saved = 0;
@@ -163,28 +169,27 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
             const bool asWritten = onDisk == written[slot];
             const bool asSaved = onDisk == withCrLf(written[slot]);
             QVERIFY2(asWritten || asSaved,
-                     qPrintable(QStringLiteral("round %1: %2 holds %3 bytes, neither version (seed %4)")
-                                    .arg(round)
-                                    .arg(notes[slot - 1])
-                                    .arg(onDisk.size())
-                                    .arg(seed)));
+                     qPrintable(QStringLiteral("%1: %2 holds %3 bytes, neither version")
+                                    .arg(where, notes[slot - 1])
+                                    .arg(onDisk.size())));
             saved += asSaved;
         }
         const QByteArray settingsNow = readFileBytes(program.settingsPath());
-        QVERIFY2(settingsNow == settings, qPrintable(QStringLiteral("round %1: the settings file changed").arg(round)));
+        QVERIFY2(settingsNow == settings, qPrintable(where + QStringLiteral(": the settings file changed")));
 
         QStringList strays;
         const QMap<QString, int> leftNotes = temporaryFilesIn(program.notesFolder(), &strays);
         const QMap<QString, int> leftSettings = temporaryFilesIn(program.binFolder(), &strays);
-        QCOMPARE(strays, QStringList());
+        QVERIFY2(strays.isEmpty(), qPrintable(where + QStringLiteral(": left behind: ") + strays.join(QLatin1Char(' '))));
         for (auto left = leftNotes.begin(); left != leftNotes.end(); ++left) {
-            QVERIFY2(notes.contains(left.key()), qPrintable(left.key()));
-            QVERIFY2(left.value() == 1, qPrintable(QStringLiteral("round %1: %2 new files of %3 piled up")
-                                                      .arg(round)
+            QVERIFY2(notes.contains(left.key()), qPrintable(where + QStringLiteral(": a new file of ") + left.key()));
+            QVERIFY2(left.value() == 1, qPrintable(QStringLiteral("%1: %2 new files of %3 piled up")
+                                                      .arg(where)
                                                       .arg(left.value())
                                                       .arg(left.key())));
         }
-        QVERIFY(leftSettings.isEmpty() || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1));
+        QVERIFY2(leftSettings.isEmpty() || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1),
+                 qPrintable(where + QStringLiteral(": new files of the settings file piled up")));
         if (killed && (saved < 5 || !leftNotes.isEmpty() || !leftSettings.isEmpty()))
             ++interrupted;
     }
@@ -201,8 +206,8 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     QCOMPARE(program.exitCode(), 0);
     for (int slot = 1; slot <= 5; ++slot)
         QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
-    QCOMPARE(ProgramProcess::entriesOf(program.notesFolder()), notes);
-    QCOMPARE(ProgramProcess::entriesOf(program.binFolder()),
+    QCOMPARE(entriesOf(program.notesFolder()), notes);
+    QCOMPARE(entriesOf(program.binFolder()),
              (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
     QCOMPARE(readFileBytes(program.settingsPath()), settings);
 }
@@ -236,7 +241,7 @@ void TestKillSave::saveRemovesOnlyAbandonedNewFiles()
     ::close(held);
     QStringList expected = lookalikes + QStringList{QStringLiteral("Memo1.txt"), running, link};
     expected.sort();
-    QStringList entries = ProgramProcess::entriesOf(dir.path());
+    QStringList entries = entriesOf(dir.path());
     entries.sort();
     QCOMPARE(entries, expected);
     QCOMPARE(readFileBytes(file), QByteArray("new"));

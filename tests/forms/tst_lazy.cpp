@@ -22,21 +22,6 @@
 
 namespace {
 
-QString fileName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
-
-TMemo *memoOf(int slot)
-{
-    return TForm1::MemoFormOfSlot(slot)->Memo1;
-}
-
-MemoEdit *editOf(int slot)
-{
-    return static_cast<MemoEdit *>(memoOf(slot)->widget());
-}
-
 // The first line the widget draws, once its window is shown.
 QString drawnFirstLine(int slot)
 {
@@ -128,11 +113,11 @@ private slots:
     {
         ProgramUnderTest program;
         const QByteArray shiftJis("\x93\xfa\x96\x7b\x8c\xea\n\x82\xa0"); // 日本語 LF あ
-        program.write(fileName(1), "lf only\nsecond\n");
-        program.write(fileName(2), shiftJis);
-        program.write(fileName(3), longParagraph(5000));
-        program.write(fileName(4), "");
-        program.write(fileName(5), "x");
+        program.write(memoFileName(1), "lf only\nsecond\n");
+        program.write(memoFileName(2), shiftJis);
+        program.write(memoFileName(3), longParagraph(5000));
+        program.write(memoFileName(4), "");
+        program.write(memoFileName(5), "x");
         program.start();
         for (int slot = 1; slot <= 5; ++slot)
             QVERIFY(!memoOf(slot)->IsFilled());
@@ -140,10 +125,10 @@ private slots:
         QCOMPARE(memoOf(3)->Lines->Count(), 1);
 
         program.close(Form1);
-        QCOMPARE(program.read(fileName(1)), QByteArray("lf only\r\nsecond\r\n"));
-        QCOMPARE(program.read(fileName(2)), QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n\x82\xa0"));
-        QCOMPARE(program.read(fileName(3)), longParagraph(5000));
-        QCOMPARE(program.read(fileName(4)), QByteArray());  // empty: left as it was
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("lf only\r\nsecond\r\n"));
+        QCOMPARE(program.read(memoFileName(2)), QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n\x82\xa0"));
+        QCOMPARE(program.read(memoFileName(3)), longParagraph(5000));
+        QCOMPARE(program.read(memoFileName(4)), QByteArray());  // empty: left as it was
         for (int slot = 1; slot <= 5; ++slot)
             QVERIFY(!memoOf(slot)->IsFilled());  // saving fills nothing
     }
@@ -153,9 +138,9 @@ private slots:
     void firstShowDisplaysTheFileAsItIsThen()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "at start-up");
+        program.write(memoFileName(1), "at start-up");
         program.start();
-        program.write(fileName(1), "changed\nbefore the first show");
+        program.write(memoFileName(1), "changed\nbefore the first show");
         program.click(1);
         QVERIFY(memoOf(1)->IsFilled());
         QCOMPARE(editOf(1)->toPlainText(), QStringLiteral("changed\nbefore the first show"));
@@ -189,7 +174,7 @@ private slots:
         QFETCH(QString, edited);
         QFETCH(QByteArray, saved);
         ProgramUnderTest program;
-        program.write(fileName(1), file);
+        program.write(memoFileName(1), file);
         program.start();
         program.click(1);
         const String before = memoOf(1)->Text();
@@ -199,7 +184,7 @@ private slots:
         QCOMPARE(memoOf(1)->Text(), QString(edited).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
         QCOMPARE(before, QString::fromLatin1(file));
         program.close(Form2);
-        QCOMPARE(program.read(fileName(1)), saved);
+        QCOMPARE(program.read(memoFileName(1)), saved);
         // Asked again after another edit, the text follows it.
         program.click(1);
         editOf(1)->moveCursor(QTextCursor::End);
@@ -229,7 +214,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, count);
         ProgramUnderTest program;
-        program.write(fileName(1), "");
+        program.write(memoFileName(1), "");
         program.start();
         memoOf(1)->SetText(text);
         QCOMPARE(memoOf(1)->Lines->Count(), count);
@@ -259,7 +244,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         ProgramUnderTest program;
-        program.write(fileName(1), file + "\r\nsecond paragraph");
+        program.write(memoFileName(1), file + "\r\nsecond paragraph");
         program.start();
         const QString beforeShow = Form1->Button1->Caption();
         QVERIFY(!beforeShow.isEmpty());
@@ -285,7 +270,7 @@ private slots:
     {
         ProgramUnderTest program;
         for (int slot = 1; slot <= 5; ++slot)
-            program.write(fileName(slot), "a note\nsecond line");
+            program.write(memoFileName(slot), "a note\nsecond line");
         program.start();
         for (int slot = 1; slot <= 5; ++slot)
             QVERIFY(TForm1::MemoFormOfSlot(slot)->window()->findChildren<QPlainTextEdit *>().isEmpty());

@@ -16,26 +16,6 @@
 
 namespace {
 
-QString missing(int slot)
-{
-    return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
-}
-
-QString fileName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
-
-TMemo *memoOf(int slot)
-{
-    return TForm1::MemoFormOfSlot(slot)->Memo1;
-}
-
-QPlainTextEdit *editOf(int slot)
-{
-    return static_cast<QPlainTextEdit *>(memoOf(slot)->widget());
-}
-
 void typeInto(int slot, const QString &text)
 {
     QTest::keyClicks(editOf(slot), text);
@@ -57,24 +37,17 @@ class TestMemoBar : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        // Every window and box is gone once the forms are destroyed.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left open")));
-    }
-
     void firstRunAnnouncesEveryMissingFileInOrder()
     {
         ProgramUnderTest program;
         const QStringList boxes = program.start();
-        QCOMPARE(boxes, (QStringList{missing(1), missing(2), missing(3), missing(4), missing(5)}));
+        QCOMPARE(boxes, (QStringList{missingFileMessage(1), missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
         QVERIFY(Form1->Visible());
         for (int slot = 1; slot <= 5; ++slot) {
             QCOMPARE(Form1->ButtonOfSlot(slot)->Caption(), QString());
             QCOMPARE(TForm1::MemoFormOfSlot(slot)->Caption(), QString());
             QVERIFY(!TForm1::MemoFormOfSlot(slot)->Visible());
-            QVERIFY(!program.exists(fileName(slot)));  // the message creates nothing
+            QVERIFY(!program.exists(memoFileName(slot)));  // the message creates nothing
         }
         QCOMPARE(Form1->Caption(), QStringLiteral("メモ"));
     }
@@ -82,11 +55,11 @@ private slots:
     void presentFilesLabelTheBarAndAbsentOnesAreAnnounced()
     {
         ProgramUnderTest program;
-        program.write(fileName(2), "second note\r\nmore");
-        program.write(fileName(4), "\r\nstarts with a break");
-        program.write(fileName(5), "");
+        program.write(memoFileName(2), "second note\r\nmore");
+        program.write(memoFileName(4), "\r\nstarts with a break");
+        program.write(memoFileName(5), "");
         const QStringList boxes = program.start();
-        QCOMPARE(boxes, (QStringList{missing(1), missing(3)}));
+        QCOMPARE(boxes, (QStringList{missingFileMessage(1), missingFileMessage(3)}));
         QCOMPARE(Form1->Button2->Caption(), QStringLiteral("second note"));
         QCOMPARE(Form3->Caption(), QStringLiteral("second note"));
         QCOMPARE(memoOf(2)->Text(), QStringLiteral("second note\r\nmore"));
@@ -99,7 +72,7 @@ private slots:
     void buttonShowsItsMemoAndTakesTheFirstLine()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "old first\r\nbody");
+        program.write(memoFileName(1), "old first\r\nbody");
         program.start();
         QVERIFY(program.click(1).isEmpty());
         QVERIFY(Form2->Visible());
@@ -110,7 +83,7 @@ private slots:
         // follows the unsaved text, not the file changed behind its back.
         editOf(1)->moveCursor(QTextCursor::Start);
         typeInto(1, QStringLiteral("new "));
-        program.write(fileName(1), "changed on disk");
+        program.write(memoFileName(1), "changed on disk");
         program.click(1);
         QCOMPARE(memoOf(1)->Text(), QStringLiteral("new old first\r\nbody"));
         QCOMPARE(Form1->Button1->Caption(), QStringLiteral("new old first"));
@@ -122,11 +95,11 @@ private slots:
     {
         ProgramUnderTest program;
         program.start();
-        QCOMPARE(program.click(1), QStringList{missing(1)});
+        QCOMPARE(program.click(1), QStringList{missingFileMessage(1)});
         QCOMPARE(program.close(Form2), QStringList());
         QVERIFY(!Form2->Visible());
-        QCOMPARE(program.read(fileName(1)), QByteArray());  // created, empty
-        QVERIFY(program.exists(fileName(1)));
+        QCOMPARE(program.read(memoFileName(1)), QByteArray());  // created, empty
+        QVERIFY(program.exists(memoFileName(1)));
         QCOMPARE(program.click(1), QStringList());
         QCOMPARE(Form1->Button1->Caption(), QString());
     }
@@ -134,11 +107,11 @@ private slots:
     void fileChangedWhileHiddenIsReloadedOnShow()
     {
         ProgramUnderTest program;
-        program.write(fileName(3), "one");
+        program.write(memoFileName(3), "one");
         program.start();
         program.click(3);
         program.close(TForm1::MemoFormOfSlot(3));
-        program.write(fileName(3), "two\nlines");
+        program.write(memoFileName(3), "two\nlines");
         program.click(3);
         QCOMPARE(memoOf(3)->Text(), QStringLiteral("two\r\nlines"));
         QCOMPARE(editOf(3)->toPlainText(), QStringLiteral("two\nlines"));
@@ -163,17 +136,17 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, saved);
         ProgramUnderTest program;
-        program.write(fileName(1), file);
+        program.write(memoFileName(1), file);
         program.start();
         program.click(1);
         program.close(Form2);
-        QCOMPARE(program.read(fileName(1)), saved);
+        QCOMPARE(program.read(memoFileName(1)), saved);
     }
 
     void typedTextIsSavedOnClose()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "");
+        program.write(memoFileName(1), "");
         program.start();
         program.click(1);
         typeInto(1, QStringLiteral("line one"));
@@ -185,15 +158,15 @@ private slots:
         commit.setCommitString(QStringLiteral("三"));
         QApplication::sendEvent(editOf(1), &commit);
         program.close(Form2);
-        QCOMPARE(program.read(fileName(1)), QByteArray("line one\r\n\r\n三"));
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("line one\r\n\r\n三"));
     }
 
     void exitSaveWritesEveryNoteWithText()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "open and edited");
-        program.write(fileName(2), "never opened\nlf only");
-        program.write(fileName(3), "emptied while open");
+        program.write(memoFileName(1), "open and edited");
+        program.write(memoFileName(2), "never opened\nlf only");
+        program.write(memoFileName(3), "emptied while open");
         program.start();
         program.click(1);
         editOf(1)->moveCursor(QTextCursor::End);
@@ -205,11 +178,11 @@ private slots:
 
         QCOMPARE(program.close(Form1), QStringList());
         QVERIFY(Application->Terminated());
-        QCOMPARE(program.read(fileName(1)), QByteArray("open and edited!"));
-        QCOMPARE(program.read(fileName(2)), QByteArray("never opened\r\nlf only"));
-        QCOMPARE(program.read(fileName(3)), QByteArray("emptied while open"));
-        QVERIFY(!program.exists(fileName(4)));  // missing and empty: still missing
-        QVERIFY(!program.exists(fileName(5)));
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("open and edited!"));
+        QCOMPARE(program.read(memoFileName(2)), QByteArray("never opened\r\nlf only"));
+        QCOMPARE(program.read(memoFileName(3)), QByteArray("emptied while open"));
+        QVERIFY(!program.exists(memoFileName(4)));  // missing and empty: still missing
+        QVERIFY(!program.exists(memoFileName(5)));
     }
 
     void firstLineIsTheFirstDisplayedLine()
@@ -218,7 +191,7 @@ private slots:
         QByteArray paragraph;
         for (int i = 0; i < 400; ++i)
             paragraph += "word" + QByteArray::number(i) + ' ';
-        program.write(fileName(1), paragraph + "\r\nsecond paragraph");
+        program.write(memoFileName(1), paragraph + "\r\nsecond paragraph");
         program.start();
 
         // Before the memo was ever shown...
@@ -254,7 +227,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, accelerator);
         ProgramUnderTest program;
-        program.write(fileName(4), firstLine + "\r\nrest");
+        program.write(memoFileName(4), firstLine + "\r\nrest");
         program.start();
         TButton *button = Form1->Button4;
         QCOMPARE(button->Caption(), QString::fromUtf8(firstLine));  // the caption keeps every '&'
@@ -276,7 +249,7 @@ private slots:
     void assistiveTechnologyNeverMeetsANamelessControl()
     {
         ProgramUnderTest program;
-        program.write(fileName(2), "&Shopping\r\nmilk");
+        program.write(memoFileName(2), "&Shopping\r\nmilk");
         program.start();
         const auto name = [](TControl *control) {
             return QAccessible::queryAccessibleInterface(control->widget())->text(QAccessible::Name);
@@ -293,7 +266,7 @@ private slots:
     void memoWindowAlwaysFitsItsMemo()
     {
         ProgramUnderTest program;
-        program.write(fileName(1), "x");
+        program.write(memoFileName(1), "x");
         program.start();
         program.click(1);
         QWidget *window = Form2->Memo1->widget()->window();

@@ -12,15 +12,11 @@
 #include "TextMeasures.h"
 #include "Unit1.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
-
-QString fileName(int slot)
-{
-    return QStringLiteral("Memo%1.txt").arg(slot);
-}
 
 // What the measures decide: the windows' sizes and the captions.
 QStringList whatTheUserSees()
@@ -42,7 +38,7 @@ QStringList startOnce(const QByteArray &note)
 {
     ProgramUnderTest program;
     for (int slot = 1; slot <= 5; ++slot)
-        program.write(fileName(slot), note);
+        program.write(memoFileName(slot), note);
     program.start();
     return whatTheUserSees();
 }
@@ -137,7 +133,7 @@ void TestTextMeasures::noteEditedInTheSessionIsMeasuredForTheNextStart()
     {
         ProgramUnderTest program;
         for (int slot = 1; slot <= 5; ++slot)
-            program.write(fileName(slot), before);
+            program.write(memoFileName(slot), before);
         program.start();
         CheckAndKeepTextMeasures();
         TForm1::MemoFormOfSlot(1)->Memo1->SetText(after);
@@ -147,9 +143,9 @@ void TestTextMeasures::noteEditedInTheSessionIsMeasuredForTheNextStart()
 
     auto firstCaption = [&] {
         ProgramUnderTest program;
-        program.write(fileName(1), after.toUtf8());
+        program.write(memoFileName(1), after.toUtf8());
         for (int slot = 2; slot <= 5; ++slot)
-            program.write(fileName(slot), before);
+            program.write(memoFileName(slot), before);
         program.start();
         const QString caption = Form1->Button1->Caption();
         CheckAndKeepTextMeasures();
@@ -184,10 +180,17 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
         QDir().mkpath(config_.filePath(QStringLiteral("fontconfig")));
         writeFileBytes(config_.filePath(QStringLiteral("fontconfig/fonts.conf")), "<fontconfig/>\n");
     } else if (change == QLatin1String("program")) {
-        // As an upgrade leaves it: the same path, a new file.
-        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
-                           nullptr, 0),
-                 0);
+        // As an upgrade leaves it: the same path, another file. The record
+        // is made to hold the stamp of another file there, so that the
+        // test's own executable is left alone.
+        const QByteArray self = QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QList<QByteArray> lines = readRecord().split('\n');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&self](const QByteArray &line) {
+            return line.startsWith("s ") && line.endsWith(' ' + self);
+        });
+        QVERIFY2(line != lines.end(), "the record does not name the program's own file");
+        *line = "s 0" + line->mid(line->indexOf(':'));  // inode 0 is no file's
+        writeFileBytes(record, lines.join('\n'));
     } else if (change == QLatin1String("environment")) {
         qputenv("FC_LANG", "ko");
     } else if (change == QLatin1String("format")) {

@@ -3,6 +3,7 @@
 // memo files too large for a memo; settings files of binary garbage, of
 // megabytes, of duplicate sections; memo file names that are folders,
 // dangling links, FIFOs or links to files elsewhere.
+#include "ByteLiterals.h"
 #include "ProgramUnderTest.h"
 
 #include "Dialogs.h"
@@ -18,7 +19,6 @@
 #include "Unit6.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 
@@ -29,53 +29,11 @@
 
 namespace {
 
-// A byte string literal, NUL bytes included.
-template <size_t N>
-QByteArray binary(const char (&literal)[N])
-{
-    return QByteArray(literal, N - 1);
-}
-
-QString missing(int slot)
-{
-    return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
-}
-
-QPlainTextEdit *editOf(TMemo *memo)
-{
-    return static_cast<QPlainTextEdit *>(memo->widget());
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // The path that the program's messages give for a file of the working
 // directory.
 QString fullPath(const QString &name)
 {
     return QDir::current().canonicalPath() + QLatin1Char('/') + name;
-}
-
-// Every lone CR and every lone LF made CR LF, as a save writes the lines.
-QByteArray withCrLf(const QByteArray &bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Text of many lines in several scripts, with all three line breaks.
@@ -122,7 +80,6 @@ class TestHostile : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup();
     void oddMemoFileKeepsEveryByte_data();
     void oddMemoFileKeepsEveryByte();
     void memoFileTooLargeChangesNothing_data();
@@ -134,12 +91,6 @@ private slots:
     void memoFileNameThatIsNoFile();
 };
 
-void TestHostile::cleanup()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1String(" left open")));
-}
-
 void TestHostile::oddMemoFileKeepsEveryByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -147,7 +98,7 @@ void TestHostile::oddMemoFileKeepsEveryByte_data()
     // and saved by closing it, or saved unopened by the exit save.
     QTest::addColumn<bool>("throughWindow");
 
-    QTest::newRow("nul bytes") << binary("a\0b\r\n\0\0c\n\0") << true;
+    QTest::newRow("nul bytes") << b("a\0b\r\n\0\0c\n\0") << true;
     // Cut, overlong and surrogate UTF-8 sequences, bytes that start none,
     // and 0xFF, which Shift-JIS has no use for either.
     QTest::newRow("bytes valid in no charset")
@@ -165,12 +116,12 @@ void TestHostile::oddMemoFileKeepsEveryByte()
     QFETCH(bool, throughWindow);
     ProgramUnderTest program;
     program.write(QStringLiteral("Memo1.txt"), bytes);
-    QCOMPARE(program.start(), (QStringList{missing(2), missing(3), missing(4), missing(5)}));
+    QCOMPARE(program.start(), (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
 
     QByteArray expected = withCrLf(bytes);
     if (throughWindow) {
         QCOMPARE(program.click(1), QStringList());
-        QPlainTextEdit *edit = editOf(Form2->Memo1);
+        QPlainTextEdit *edit = editOf(1);
         edit->moveCursor(QTextCursor::Start);
         QTest::keyClicks(edit, QStringLiteral("+"));
         expected.prepend('+');
@@ -247,7 +198,7 @@ void TestHostile::memoFileOfExactlyTheCapacityLoads()
         bytes += line;
     QCOMPARE(qint64(bytes.size()), NoteText::Capacity);
     program.write(QStringLiteral("Memo1.txt"), bytes);
-    QCOMPARE(program.start(), (QStringList{missing(2), missing(3), missing(4), missing(5)}));
+    QCOMPARE(program.start(), (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
     QCOMPARE(qint64(Form2->Memo1->Text().size()), NoteText::Capacity);
     const QString caption = Form1->Button1->Caption();
     QVERIFY(!caption.isEmpty());
@@ -288,8 +239,8 @@ void TestHostile::hostileSettingsFile_data()
 
     QTest::newRow("no final line break") << form4 + QByteArray(form2).chopped(2);
 
-    QTest::newRow("nul bytes") << binary("\0\0\0\r\n[Fo\0rm4]\r\n\0=\0\r\n") + form4
-                                      + binary("[Form2]\r\nLeft=@L\r\n\0Top\0=1\r\nTop=@T\r\nWidth=@W\r\n\0\r\n"
+    QTest::newRow("nul bytes") << b("\0\0\0\r\n[Fo\0rm4]\r\n\0=\0\r\n") + form4
+                                      + b("[Form2]\r\nLeft=@L\r\n\0Top\0=1\r\nTop=@T\r\nWidth=@W\r\n\0\r\n"
                                               "Height=@H\r\n\0");
 }
 
@@ -365,7 +316,7 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         QCOMPARE(::symlink("elsewhere/target.txt", encoded.constData()), 0);
     }
-    const QStringList others = {missing(2), missing(3), missing(4), missing(5)};
+    const QStringList others = {missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)};
     const QString openError = ErrorBoxText(EFOpenError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
     const QString folderError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(EISDIR)).Message());
     const QString fifoError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
@@ -376,7 +327,7 @@ void TestHostile::memoFileNameThatIsNoFile()
     else if (kind == QLatin1String("link"))
         QCOMPARE(startBoxes, others);
     else
-        QCOMPARE(startBoxes, QStringList{missing(1)} + others);
+        QCOMPARE(startBoxes, QStringList{missingFileMessage(1)} + others);
 
     const QStringList showBoxes = program.click(1);
     if (kind == QLatin1String("fifo"))
@@ -384,9 +335,9 @@ void TestHostile::memoFileNameThatIsNoFile()
     else if (kind == QLatin1String("link"))
         QCOMPARE(showBoxes, QStringList());
     else
-        QCOMPARE(showBoxes, QStringList{missing(1)});
+        QCOMPARE(showBoxes, QStringList{missingFileMessage(1)});
     QVERIFY(Form2->Visible());
-    QPlainTextEdit *edit = editOf(Form2->Memo1);
+    QPlainTextEdit *edit = editOf(1);
     edit->moveCursor(QTextCursor::Start);
     QTest::keyClicks(edit, QStringLiteral("typed "));
     const QStringList entriesBefore = entriesOf(program.dir().path());
