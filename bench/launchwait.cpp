@@ -42,7 +42,8 @@ double nowMs()
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return result;
@@ -74,11 +75,11 @@ xcb_window_t theViewableWindow(xcb_connection_t *c, const Atoms &atoms, const st
         xcb_get_property_reply_t *pidReply = xcb_get_property_reply(c, cookie.pid, nullptr);
         xcb_get_property_reply_t *nameReply = xcb_get_property_reply(c, cookie.name, nullptr);
         const bool match = attr && attr->map_state == XCB_MAP_STATE_VIEWABLE && pidReply && nameReply
-                           && xcb_get_property_value_length(pidReply) == 4
-                           && *static_cast<uint32_t *>(xcb_get_property_value(pidReply)) == uint32_t(pid)
-                           && std::string(static_cast<const char *>(xcb_get_property_value(nameReply)),
-                                          size_t(xcb_get_property_value_length(nameReply)))
-                                  == title;
+            && xcb_get_property_value_length(pidReply) == 4
+            && *static_cast<uint32_t *>(xcb_get_property_value(pidReply)) == uint32_t(pid)
+            && std::string(static_cast<const char *>(xcb_get_property_value(nameReply)),
+                           size_t(xcb_get_property_value_length(nameReply)))
+                == title;
         if (match && found == XCB_WINDOW_NONE)
             found = cookie.window;
         free(attr);

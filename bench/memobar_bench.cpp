@@ -13,12 +13,12 @@
 #include "Memo.h"
 #include "MemoEdit.h"
 #include "MemoFile.h"
+#include "MemoForm.h"
 #include "MemoSlot.h"
 #include "MemoText.h"
 #include "Project.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "MemoForm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +46,8 @@ constexpr size_t MiB = 1024 * 1024;
 // Notes
 
 enum class Shape {
-    Lines,      // lines of about 40 to 90 bytes, LF between them, as Linux editors write
-    Paragraph,  // one paragraph: words and sentences, no line break at all
+    Lines,     // lines of about 40 to 90 bytes, LF between them, as Linux editors write
+    Paragraph, // one paragraph: words and sentences, no line break at all
 };
 
 const char *const englishLines[] = {
@@ -108,8 +108,8 @@ const RawBytes &noteBytes(const std::string &kind, size_t size)
     RawBytes &bytes = made[{kind, size}];
     if (bytes.empty()) {
         QByteArray note = kind == "sjis" ? shiftJisNote(size)
-                          : kind == "para" ? utf8Note(size, Shape::Paragraph)
-                                           : utf8Note(size, Shape::Lines);
+            : kind == "para"             ? utf8Note(size, Shape::Paragraph)
+                                         : utf8Note(size, Shape::Lines);
         bytes.assign(note.constData(), size_t(note.size()));
     }
     return bytes;
@@ -130,7 +130,7 @@ struct Directories {
         : tmpfs(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/memobar-bench-XXXXXX")
                                           : QDir::tempPath() + QStringLiteral("/memobar-bench-XXXXXX")),
           disk((qEnvironmentVariableIsSet("MEMOBAR_BENCH_DISK_DIR") ? qEnvironmentVariable("MEMOBAR_BENCH_DISK_DIR")
-                                                                     : QCoreApplication::applicationDirPath())
+                                                                    : QCoreApplication::applicationDirPath())
                + QStringLiteral("/memobar-bench-disk-XXXXXX"))
     {
     }
@@ -327,8 +327,8 @@ MemoLook memoLook()
 {
     Forms forms;
     const MemoEdit *memo = editOf(Form2->Memo1);
-    return {memo->font(), memo->geometry(), memo->window()->size(), memo->wordWrapMode(), memo->frameStyle(),
-            memo->lineWidth()};
+    return {memo->font(),         memo->geometry(),   memo->window()->size(),
+            memo->wordWrapMode(), memo->frameStyle(), memo->lineWidth()};
 }
 
 double toolkitFillShowOnce(const String &text, const MemoLook &look)
@@ -483,7 +483,7 @@ void BM_FirstLine(benchmark::State &state, FirstParagraph first, bool edited)
     RawBytes bytes;
     if (first == FirstParagraph::Short100)
         bytes = RawBytes(utf8Note(100, Shape::Paragraph).constData(), 100) + "\n"
-                + (size > 0 ? noteBytes("lines", size) : RawBytes());
+            + (size > 0 ? noteBytes("lines", size) : RawBytes());
     else
         bytes = noteBytes("para", size);
     enterDirectory(false);
@@ -516,10 +516,26 @@ BENCHMARK_CAPTURE(BM_LineBreaks, sjis, std::string("sjis"))->ArgsProduct({allSiz
 BENCHMARK_CAPTURE(BM_Load, lines, std::string("lines"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, para, std::string("para"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, sjis, std::string("sjis"))->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(8)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)->Arg(32)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)->Arg(1)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)
+    ->Arg(1)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)
+    ->Arg(8)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, lines, Shape::Lines)
+    ->Arg(32)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)
+    ->Arg(1)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConvert)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, tmpfs, false)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, disk, true)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
@@ -528,11 +544,21 @@ BENCHMARK_CAPTURE(BM_ExitSave, disk, true)->Unit(benchmark::kMillisecond);
 // The first-line figures are small and compared with each other: medians of
 // five runs, so that a busy moment of the machine does not decide.
 BENCHMARK_CAPTURE(BM_FirstLine, short_first_paragraph, FirstParagraph::Short100, false)
-    ->Arg(0)->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(0)
+    ->Arg(8 * MiB)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph, FirstParagraph::OneParagraph, false)
-    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(8 * MiB)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_FirstLine, one_paragraph_edited, FirstParagraph::OneParagraph, true)
-    ->Arg(8 * MiB)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Arg(8 * MiB)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char *argv[])
 {

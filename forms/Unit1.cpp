@@ -15,10 +15,13 @@ namespace {
 
 const TFontDesign barFont = {"ＭＳ Ｐゴシック", -11, clWindowText};
 
+// The design reads as a table.
+// clang-format off
 const TFormDesign Form1Design = {
     "Form1", "メモ", 206, 91, 0, 0, /*ClientWidth*/ 525, /*ClientHeight*/ 18,
     bsToolWindow, poDesigned, /*Scaled*/ true, /*AutoSize*/ false, clBtnFace, barFont, 96, 11,
 };
+// clang-format on
 
 // Neighbouring buttons overlap by one pixel.
 const TControlDesign Button1Design = {"Button1", 0, 0, 105, 17, 0, barFont};

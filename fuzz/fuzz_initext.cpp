@@ -63,7 +63,7 @@ bool sameIgnoringAsciiCase(const Bytes &a, const Bytes &b)
 
 struct Line {
     Bytes text;
-    Bytes ending;  // CR LF, LF, CR, or empty for a last line without one
+    Bytes ending; // CR LF, LF, CR, or empty for a last line without one
     bool operator==(const Line &other) const { return text == other.text && ending == other.ending; }
 };
 
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Bytes otherKey = input.ConsumeRandomLengthString(64);
     const Bytes ini = input.ConsumeRemainingBytesAsString();
     if (!isWritableSection(section) || !isWritableKey(key) || !isWritableValue(value))
-        return -1;  // not worth keeping in the corpus
+        return -1; // not worth keeping in the corpus
 
     const Bytes written = IniText::SetValue(ini, section, key, value);
     const std::optional<Bytes> readBack = IniText::FindValue(written, section, key);

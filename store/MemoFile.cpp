@@ -4,8 +4,8 @@
 #include "Exceptions.h"
 #include "FileAccess.h"
 #include "Memo.h"
-#include "ReadAhead.h"
 #include "MemoText.h"
+#include "ReadAhead.h"
 #include "SysUtils.h"
 
 namespace {

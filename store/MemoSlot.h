@@ -5,10 +5,10 @@
 #include "System.h"
 
 struct TMemoSlot {
-    int Number;                  // 1 to 5
-    const char *FileName;        // in the working directory
-    const char *MissingMessage;  // shown when the file is not there
-    const char *Section;         // the memo window's settings section
+    int Number;                 // 1 to 5
+    const char *FileName;       // in the working directory
+    const char *MissingMessage; // shown when the file is not there
+    const char *Section;        // the memo window's settings section
 };
 
 constexpr int MemoSlotCount = 5;

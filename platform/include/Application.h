@@ -78,7 +78,7 @@ private:
 
     std::unique_ptr<QApplication> ownApp_;
     std::vector<TForm *> forms_;
-    std::vector<std::function<void()>> forgetters_;  // clear the forms' variables
+    std::vector<std::function<void()>> forgetters_; // clear the forms' variables
     bool terminated_ = false;
     bool running_ = false;
     bool unattended_ = false;

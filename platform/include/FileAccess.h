@@ -15,9 +15,9 @@ struct FileStamp {
     unsigned long long device = 0;
     unsigned long long inode = 0;
     long long size = -1;
-    long long modifiedNs = 0;  // content changed (nanoseconds since 1970)
-    long long changedNs = 0;   // content or metadata changed
-    long long takenNs = 0;     // when the stamp was taken, by the wall clock
+    long long modifiedNs = 0; // content changed (nanoseconds since 1970)
+    long long changedNs = 0;  // content or metadata changed
+    long long takenNs = 0;    // when the stamp was taken, by the wall clock
 };
 
 // True when both stamps describe the same file in the same state.
@@ -35,7 +35,7 @@ struct FileStamp {
 // `stamp`, when given, receives the file's stamp as it was just before its
 // content was read.
 [[nodiscard]] ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit = SIZE_MAX,
-                         long long *size = nullptr, FileStamp *stamp = nullptr);
+                                       long long *size = nullptr, FileStamp *stamp = nullptr);
 
 enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 
@@ -56,7 +56,7 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // empty file. For files that are only a help, such as a cache.
 enum class Flush { ToDisk, No };
 [[nodiscard]] WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
-                                 Flush flush = Flush::ToDisk);
+                                               Flush flush = Flush::ToDisk);
 
 // True when `path` names an existing file system entry that is not a directory.
 [[nodiscard]] bool IsExistingNonDirectory(const String &path);

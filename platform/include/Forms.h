@@ -14,13 +14,13 @@ class TButton;
 class TMemo;
 
 enum TBorderStyle {
-    bsToolWindow,   // fixed frame with a small caption: not resizable
-    bsSizeToolWin,  // tool window with a sizing border
+    bsToolWindow,  // fixed frame with a small caption: not resizable
+    bsSizeToolWin, // tool window with a sizing border
 };
 
 enum TFormPosition {
-    poDesigned,  // placed at the designed Left and Top
-    poDefault,   // placed by the window manager when the window is first made
+    poDesigned, // placed at the designed Left and Top
+    poDefault,  // placed by the window manager when the window is first made
 };
 
 enum TCloseAction { caNone, caHide };
@@ -34,14 +34,14 @@ struct TFormDesign {
     const char *Caption;
     int Left;
     int Top;
-    int Width;          // 0 when the client size is given instead
+    int Width; // 0 when the client size is given instead
     int Height;
-    int ClientWidth;    // 0 when the outer size is given instead
+    int ClientWidth; // 0 when the outer size is given instead
     int ClientHeight;
     TBorderStyle BorderStyle;
     TFormPosition Position;
     bool Scaled;
-    bool AutoSize;      // the client area always fits the controls
+    bool AutoSize; // the client area always fits the controls
     TColor Color;
     TFontDesign Font;
     int PixelsPerInch;

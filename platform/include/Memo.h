@@ -78,7 +78,7 @@ private:
     TColor color_;
     TColor textColor_;
     String accessibleName_;
-    bool edited_ = false;  // the widget holds edits not yet in note_
+    bool edited_ = false; // the widget holds edits not yet in note_
     bool filled_ = false;
     bool filling_ = false;
 };

@@ -24,14 +24,27 @@ constexpr char Header[] = "memobar text measures 1";
 // A file larger than this is no file of ours.
 constexpr size_t MaxFileSize = 1024 * 1024;
 
-
 // The environment variables that change which fonts are picked, or how text
 // is scaled and rendered.
 const char *const FontEnvironment[] = {
-    "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
-    "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_QPA_PLATFORM", "FONTCONFIG_FILE",
-    "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE",
-    "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+    "QT_SCALE_FACTOR",
+    "QT_SCREEN_SCALE_FACTORS",
+    "QT_FONT_DPI",
+    "QT_ENABLE_HIGHDPI_SCALING",
+    "QT_USE_PHYSICAL_DPI",
+    "QT_SCALE_FACTOR_ROUNDING_POLICY",
+    "QT_QPA_PLATFORM",
+    "FONTCONFIG_FILE",
+    "FONTCONFIG_PATH",
+    "FONTCONFIG_SYSROOT",
+    "FC_LANG",
+    "LANG",
+    "LANGUAGE",
+    "LC_ALL",
+    "LC_CTYPE",
+    "HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_HOME",
 };
 
 // The libraries that choose, shape and measure text: a new version of any
@@ -39,7 +52,6 @@ const char *const FontEnvironment[] = {
 const char *const MeasuringLibraries[] = {
     "libQt6Core.so", "libQt6Gui.so", "libfreetype.so", "libharfbuzz.so", "libfontconfig.so",
 };
-
 
 QByteArray hexDigest(const QByteArray &bytes)
 {
@@ -66,9 +78,8 @@ QByteArray stampOf(const QByteArray &path)
     if (::stat(path.constData(), &info) != 0)
         return "-";
     return QByteArray::number((qulonglong)info.st_ino) + ':' + QByteArray::number((qlonglong)info.st_size) + ':'
-           + QByteArray::number((qlonglong)info.st_mtim.tv_sec) + '.' + QByteArray::number(info.st_mtim.tv_nsec)
-           + ':' + QByteArray::number((qlonglong)info.st_ctim.tv_sec) + '.'
-           + QByteArray::number(info.st_ctim.tv_nsec);
+        + QByteArray::number((qlonglong)info.st_mtim.tv_sec) + '.' + QByteArray::number(info.st_mtim.tv_nsec) + ':'
+        + QByteArray::number((qlonglong)info.st_ctim.tv_sec) + '.' + QByteArray::number(info.st_ctim.tv_nsec);
 }
 
 QByteArray statLine(const QByteArray &path)
@@ -114,7 +125,10 @@ QList<QByteArray> userFontPaths()
         paths << data + "/fonts";
     if (!home.isEmpty())
         paths << home + "/.fonts" << home + "/.fonts.conf" << home + "/.fonts.conf.d";
-    paths << "/etc/fonts" << "/etc/fonts/fonts.conf" << "/etc/fonts/conf.d" << "/etc/fonts/local.conf";
+    paths << "/etc/fonts"
+          << "/etc/fonts/fonts.conf"
+          << "/etc/fonts/conf.d"
+          << "/etc/fonts/local.conf";
     return paths;
 }
 
@@ -165,8 +179,8 @@ QByteArray DisplayRecordLine()
 {
     QByteArray display = QGuiApplication::platformName().toUtf8() + '\n' + X11FontResources();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        display += QByteArray::number(screen->devicePixelRatio()) + ' '
-                   + QByteArray::number(screen->logicalDotsPerInch());
+        display +=
+            QByteArray::number(screen->devicePixelRatio()) + ' ' + QByteArray::number(screen->logicalDotsPerInch());
     return "x " + hexDigest(display);
 }
 
@@ -217,10 +231,8 @@ TextMeasuresRecord ReadTextMeasuresRecord()
     return record;
 }
 
-
 QByteArray TextMeasuresFile()
 {
     const QByteArray cache = homeFolder("XDG_CACHE_HOME", ".cache");
     return cache.isEmpty() ? QByteArray() : cache + "/memobar/text-measures";
 }
-

@@ -20,9 +20,8 @@ PlatformChoice ChoosePlatform(const PlatformEnvironment &env)
         choice.platform = QStringLiteral("wayland");
         return choice;
     }
-    choice.noDisplayMessage = QStringLiteral(
-        "memobar: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-        "start it from a desktop session");
+    choice.noDisplayMessage = QStringLiteral("memobar: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                                             "start it from a desktop session");
     return choice;
 }
 

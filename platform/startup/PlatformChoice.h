@@ -3,9 +3,9 @@
 #include <QString>
 
 struct PlatformEnvironment {
-    QString qtQpaPlatform;   // QT_QPA_PLATFORM as set by the user, or empty
-    QString display;         // DISPLAY
-    QString waylandDisplay;  // WAYLAND_DISPLAY
+    QString qtQpaPlatform;  // QT_QPA_PLATFORM as set by the user, or empty
+    QString display;        // DISPLAY
+    QString waylandDisplay; // WAYLAND_DISPLAY
 };
 
 struct PlatformChoice {

@@ -5,7 +5,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-
 struct ReadAheadFile {
     FileStamp stamp;
     MemoReading reading{{String(), TCodePage::Utf8()}, nullptr, 0};

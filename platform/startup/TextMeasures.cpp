@@ -32,7 +32,7 @@ struct State {
     TextMeasuresRecord record;
     bool displayChecked = false;
     bool displayHolds = false;
-    QHash<QByteArray, Used> used;  // every measure this process took, by name
+    QHash<QByteArray, Used> used; // every measure this process took, by name
     quint64 uses = 0;
     QHash<QByteArray, Served> served;
     bool changed = false;
@@ -107,8 +107,9 @@ void keep()
     const QByteArray display = DisplayRecordLine();
     QByteArray content = DependencyRecord(display);
     QList<QByteArray> names = s.used.keys();
-    std::sort(names.begin(), names.end(),
-              [&s](const QByteArray &a, const QByteArray &b) { return s.used.value(a).lastUse > s.used.value(b).lastUse; });
+    std::sort(names.begin(), names.end(), [&s](const QByteArray &a, const QByteArray &b) {
+        return s.used.value(a).lastUse > s.used.value(b).lastUse;
+    });
     if (names.size() > KeptMeasures)
         names.resize(KeptMeasures);
     std::sort(names.begin(), names.end());

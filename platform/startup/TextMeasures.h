@@ -26,8 +26,8 @@
 // What the file holds, as far as it can be checked before the toolkit
 // starts.
 struct TextMeasuresRecord {
-    bool read = false;   // the file was looked at
-    bool holds = false;  // what it records still holds, so no font need be loaded ahead
+    bool read = false;  // the file was looked at
+    bool holds = false; // what it records still holds, so no font need be loaded ahead
     QByteArray displayLine;
     QHash<QByteArray, int> stored;
 };

@@ -8,19 +8,30 @@ Exception::Exception(const String &message) : message_(message), utf8_(message.t
 // parentheses; a closing parenthesis also keeps the error box from adding a
 // full stop after Japanese text.
 EFOpenError::EFOpenError(const String &path, const String &reason)
-    : Exception(QStringLiteral("ファイル \"%1\" を開けません (%2)").arg(path, reason)) {}
+    : Exception(QStringLiteral("ファイル \"%1\" を開けません (%2)").arg(path, reason))
+{
+}
 
 EFCreateError::EFCreateError(const String &path, const String &reason)
-    : Exception(QStringLiteral("ファイル \"%1\" を作成できません (%2)").arg(path, reason)) {}
+    : Exception(QStringLiteral("ファイル \"%1\" を作成できません (%2)").arg(path, reason))
+{
+}
 
 EWriteError::EWriteError(const String &path, const String &reason)
-    : Exception(QStringLiteral("ファイル \"%1\" に書き込めません (%2)").arg(path, reason)) {}
+    : Exception(QStringLiteral("ファイル \"%1\" に書き込めません (%2)").arg(path, reason))
+{
+}
 
 EIniFileException::EIniFileException(const String &path, const String &reason)
-    : Exception(QStringLiteral("設定ファイル \"%1\" に書き込めません (%2)").arg(path, reason)) {}
+    : Exception(QStringLiteral("設定ファイル \"%1\" に書き込めません (%2)").arg(path, reason))
+{
+}
 
 EMemoCapacityError::EMemoCapacityError(const String &path, long long capacity)
-    : Exception(QStringLiteral("ファイル \"%1\" は大きすぎてメモに読み込めません (上限 %2 文字)").arg(path).arg(capacity)) {}
+    : Exception(
+        QStringLiteral("ファイル \"%1\" は大きすぎてメモに読み込めません (上限 %2 文字)").arg(path).arg(capacity))
+{
+}
 
 String SystemErrorText(int errorNumber)
 {

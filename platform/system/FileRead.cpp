@@ -35,7 +35,7 @@ FileStamp stampOf(const struct stat &info)
 bool SameFileState(const FileStamp &a, const FileStamp &b)
 {
     return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs
-           && a.changedNs == b.changedNs;
+        && a.changedNs == b.changedNs;
 }
 
 bool StampOfFile(const String &path, FileStamp &stamp)

@@ -1,8 +1,8 @@
 #include "IniFiles.h"
 
 #include "Exceptions.h"
-#include "PrivateProfile.h"
 #include "IntText.h"
+#include "PrivateProfile.h"
 #include "SysUtils.h"
 
 #include <cstdio>
@@ -18,7 +18,8 @@ RawBytes bytesOf(const String &name)
 
 } // namespace
 
-TIniFile::TIniFile(const String &fileName) : fileName_(fileName), pending_(std::make_unique<std::vector<ProfileWrite>>())
+TIniFile::TIniFile(const String &fileName)
+    : fileName_(fileName), pending_(std::make_unique<std::vector<ProfileWrite>>())
 {
 }
 
@@ -35,8 +36,7 @@ TIniFile::~TIniFile()
 
 int TIniFile::ReadInteger(const String &section, const String &ident, int defaultValue) const
 {
-    return StrToIntDef(GetPrivateProfileString(bytesOf(section), bytesOf(ident), RawBytes(), fileName_),
-                       defaultValue);
+    return StrToIntDef(GetPrivateProfileString(bytesOf(section), bytesOf(ident), RawBytes(), fileName_), defaultValue);
 }
 
 void TIniFile::WriteInteger(const String &section, const String &ident, int value)

@@ -3,8 +3,8 @@
 #include "FileAccess.h"
 #include "IniText.h"
 
-RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key,
-                                 const RawBytes &defaultValue, const String &path)
+RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &defaultValue,
+                                 const String &path)
 {
     RawBytes ini;
     if (ReadWholeFile(path, ini, nullptr) != ReadStatus::Ok)
@@ -29,8 +29,8 @@ bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const S
     return WriteWholeFileSafely(path, ini, reason) == WriteStatus::Ok;
 }
 
-bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &value,
-                               const String &path, String *reason)
+bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &value, const String &path,
+                               String *reason)
 {
     return WritePrivateProfileStrings({{section, key, value}}, path, reason);
 }

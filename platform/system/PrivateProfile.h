@@ -11,8 +11,8 @@
 // removed. Section and key names match without regard to ASCII case; the
 // first matching section and the first matching key in it win. A missing
 // file, section or key gives `defaultValue`. Never fails.
-RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key,
-                                 const RawBytes &defaultValue, const String &path);
+RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &defaultValue,
+                                 const String &path);
 
 // One value to set in a settings file.
 struct ProfileWrite {

@@ -182,4 +182,3 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
         syncFolder(folder);
     return WriteStatus::Ok;
 }
-

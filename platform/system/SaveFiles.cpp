@@ -43,8 +43,8 @@ void RemoveAbandonedSaveFiles(const QByteArray &folder, const QByteArray &name)
         FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened;
         struct stat named;
-        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
-            || opened.st_uid != ::geteuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()
+            || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Removed only while it is still the file that was locked.
         if (::lstat(path.constData(), &named) == 0 && sameFile(opened, named))

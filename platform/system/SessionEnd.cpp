@@ -49,8 +49,9 @@ void WatchSessionEnd(std::function<void()> handler)
         return;
     auto shared = std::make_shared<std::function<void()>>(std::move(handler));
 
-    QObject::connect(app, &QGuiApplication::commitDataRequest, app, [shared](QSessionManager &) { (*shared)(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        app, &QGuiApplication::commitDataRequest, app, [shared](QSessionManager &) { (*shared)(); },
+        Qt::DirectConnection);
 
     CatchSessionEndSignals();
     if (wakeReadEnd < 0)

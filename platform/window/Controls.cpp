@@ -28,7 +28,7 @@ void TControl::AdoptWidget(QWidget *widget)
     widget_->setGeometry(left_, top_, width_, height_);
 }
 
-TControl::~TControl() = default;  // the form's window owns the widget
+TControl::~TControl() = default; // the form's window owns the widget
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {

@@ -13,8 +13,7 @@ namespace {
 // active: the toolkit would place it over the active window instead.
 class CentredMessageBox : public QMessageBox {
 public:
-    CentredMessageBox(Icon icon, const QString &text)
-        : QMessageBox(icon, Application->Title(), text, QMessageBox::Ok)
+    CentredMessageBox(Icon icon, const QString &text) : QMessageBox(icon, Application->Title(), text, QMessageBox::Ok)
     {
         setTextFormat(Qt::PlainText);
         setEscapeButton(QMessageBox::Ok);
@@ -23,7 +22,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QMessageBox::showEvent(event);  // settles the box's size
+        QMessageBox::showEvent(event); // settles the box's size
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
             const QSize outer = size().grownBy(frame);

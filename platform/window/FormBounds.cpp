@@ -39,7 +39,6 @@ void TForm::Loaded()
     height_ = clientHeight_ + frame.top() + frame.bottom();
 }
 
-
 int TForm::Left() const
 {
     return shownOnce_ ? window_->frameGeometry().x() : left_;
@@ -132,4 +131,3 @@ void TForm::ApplyPendingOuterSize()
     clientHeight_ = qMax(1, height_ - frameHeight);
     ApplyClientSize();
 }
-

@@ -60,7 +60,8 @@ void FormWindow::closeEvent(QCloseEvent *event)
 
 void FormWindow::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers other = event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers other =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier);
     QString text = event->text();
     if (text.isEmpty() && event->key() > 0x20 && event->key() < 0x10000)
         text = QChar(event->key());

@@ -1,7 +1,7 @@
 #include "Forms.h"
 
-#include "DesignLook.h"
 #include "Application.h"
+#include "DesignLook.h"
 #include "FormWindow.h"
 #include "Memo.h"
 #include "StdCtrls.h"
@@ -16,8 +16,8 @@ namespace {
 Qt::WindowFlags windowFlagsFor(TBorderStyle style)
 {
     // Caption and close box only: no minimise or maximise box.
-    const Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                  | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags hints =
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     // The main window is the program's one taskbar entry; the sizeable tool
     // windows are the memo windows, which the window manager keeps out of it.
     return (style == bsSizeToolWin ? Qt::Tool : Qt::Window) | hints;
@@ -189,7 +189,7 @@ void TForm::HandleCloseRequest(bool &accepted)
     });
     accepted = false;
     if (!ok || action == caNone)
-        return;  // a failed close handler keeps the window open
+        return; // a failed close handler keeps the window open
     if (this == Application->MainForm()) {
         Application->Terminate();
         return;

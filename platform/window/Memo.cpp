@@ -2,8 +2,8 @@
 
 #include "DesignLook.h"
 #include "Exceptions.h"
-#include "Forms.h"
 #include "FormWindow.h"
+#include "Forms.h"
 #include "MemoEdit.h"
 #include "MemoLayout.h"
 

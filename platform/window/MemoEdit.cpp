@@ -90,8 +90,7 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
 {
     // Shift+Enter breaks the line like Enter does, rather than inserting the
     // toolkit's soft line separator, which would not survive a save.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ShiftModifier)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ShiftModifier)) {
         textCursor().insertBlock();
         ensureCursorVisible();
         event->accept();

@@ -70,14 +70,11 @@ int FirstDisplayedLineLength(const QString &paragraph, const MemoLineLayout &how
     // remembered measures' record covers.
     const QTextOption &option = how.option;
     const QByteArray key = "first line " + how.font.key().toUtf8() + ' ' + QByteArray::number(int(option.wrapMode()))
-                           + ' ' + QByteArray::number(int(option.flags())) + ' '
-                           + QByteArray::number(int(option.alignment())) + ' '
-                           + QByteArray::number(int(option.textDirection())) + ' '
-                           + QByteArray::number(option.tabStopDistance()) + ' '
-                           + QByteArray::number(int(option.useDesignMetrics())) + ' '
-                           + QByteArray::number(how.lineWidth) + ' '
-                           + QByteArray(reinterpret_cast<const char *>(paragraph.constData()),
-                                        paragraph.size() * qsizetype(sizeof(QChar)));
+        + ' ' + QByteArray::number(int(option.flags())) + ' ' + QByteArray::number(int(option.alignment())) + ' '
+        + QByteArray::number(int(option.textDirection())) + ' ' + QByteArray::number(option.tabStopDistance()) + ' '
+        + QByteArray::number(int(option.useDesignMetrics())) + ' ' + QByteArray::number(how.lineWidth) + ' '
+        + QByteArray(reinterpret_cast<const char *>(paragraph.constData()),
+                     paragraph.size() * qsizetype(sizeof(QChar)));
     return RememberedTextMeasure(key, [paragraph, how] { return DisplayedLineLengths(paragraph, how, 1).first(); });
 }
 
@@ -133,8 +130,8 @@ String TMemoLines::Strings(int index) const
             end = text.size();
         const QString paragraph = text.mid(start, end - start);
         const QList<int> lengths = paragraph.isEmpty()
-                                       ? QList<int>{0}
-                                       : DisplayedLineLengths(paragraph, memo_->TextLayout(), index - line + 1);
+            ? QList<int>{0}
+            : DisplayedLineLengths(paragraph, memo_->TextLayout(), index - line + 1);
         if (index < line + lengths.size()) {
             int offset = 0;
             for (int i = 0; i < index - line; ++i)
@@ -144,8 +141,8 @@ String TMemoLines::Strings(int index) const
         line += int(lengths.size());
         if (end == text.size())
             break;
-        const bool crLf = text.at(end) == QLatin1Char('\r') && end + 1 < text.size()
-                          && text.at(end + 1) == QLatin1Char('\n');
+        const bool crLf =
+            text.at(end) == QLatin1Char('\r') && end + 1 < text.size() && text.at(end + 1) == QLatin1Char('\n');
         start = end + (crLf ? 2 : 1);
     }
     return String();

@@ -6,8 +6,7 @@
 #include "Forms.h"
 
 TButton::TButton(TForm *owner, const TControlDesign &design, const String &caption)
-    : TControl(owner, design, new ButtonWidget(owner->window())),
-      button_(static_cast<ButtonWidget *>(widget_))
+    : TControl(owner, design, new ButtonWidget(owner->window())), button_(static_cast<ButtonWidget *>(widget_))
 {
     button_->setFocusPolicy(Qt::StrongFocus);
     button_->setAutoDefault(false);
@@ -47,7 +46,7 @@ QChar TButton::Accelerator() const
         if (caption_.at(i) != QLatin1Char('&'))
             continue;
         if (caption_.at(i + 1) == QLatin1Char('&')) {
-            ++i;  // "&&" is a literal ampersand
+            ++i; // "&&" is a literal ampersand
             continue;
         }
         return caption_.mid(i + 1, 1).toCaseFolded().at(0);

@@ -84,10 +84,10 @@ void MarkX11ToolWindow(QWidget *window)
     event.format = 32;
     event.window = id;
     event.type = internAtom(c, "_NET_WM_STATE");
-    event.data.data32[0] = 1;  // add
+    event.data.data32[0] = 1; // add
     event.data.data32[1] = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     event.data.data32[2] = internAtom(c, "_NET_WM_STATE_SKIP_PAGER");
-    event.data.data32[3] = 1;  // from an application
+    event.data.data32[3] = 1; // from an application
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));

@@ -27,10 +27,7 @@ class TestFailures : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(geteuid() != 0, "must run as an unprivileged user: root ignores file permissions");
-    }
+    void initTestCase() { QVERIFY2(geteuid() != 0, "must run as an unprivileged user: root ignores file permissions"); }
 
     void preloadStopsAtAnUnreadableNote()
     {
@@ -89,7 +86,7 @@ private slots:
         QVERIFY(Form2->Visible());
         QCOMPARE(Form2->Memo1->Text(), QStringLiteral("typed on disk"));
         QCOMPARE(program.read(memoFileName(1)), QByteArray("on disk"));
-        QVERIFY(!QFile::exists(program.dir().iniPath()));  // no geometry either
+        QVERIFY(!QFile::exists(program.dir().iniPath())); // no geometry either
     }
 
     void failedExitSaveKeepsTheProgramRunning()

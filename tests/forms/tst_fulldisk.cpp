@@ -65,10 +65,10 @@ void TestFullDisk::saveThatDoesNotFit()
     QFETCH(bool, diskFull);
     ProgramUnderTest program;
     QVERIFY(program.path(QString()).startsWith(QString::fromLocal8Bit(qgetenv("MEMOBAR_TMPFS"))));
-    const QByteArray old = lines(1500, "old");  // about 50 KiB
+    const QByteArray old = lines(1500, "old"); // about 50 KiB
     program.write(QStringLiteral("Memo1.txt"), old);
     program.write(QStringLiteral("Memo2.txt"), "second note\n");
-    QCOMPARE(program.start().size(), 3);  // slots 3 to 5 are missing
+    QCOMPARE(program.start().size(), 3); // slots 3 to 5 are missing
     program.click(1);
     QVERIFY(Form2->Visible());
 
@@ -80,7 +80,7 @@ void TestFullDisk::saveThatDoesNotFit()
         QTest::keyClicks(edit, QStringLiteral("x"));
         expected += QLatin1Char('x');
     } else {
-        const QByteArray pasted = lines(30000, "new");  // about 1 MiB
+        const QByteArray pasted = lines(30000, "new"); // about 1 MiB
         edit->insertPlainText(QString::fromLatin1(pasted));
         expected += QString::fromLatin1(pasted);
     }
@@ -88,8 +88,7 @@ void TestFullDisk::saveThatDoesNotFit()
 
     TForm *closed = exitSave ? static_cast<TForm *>(Form1) : static_cast<TForm *>(Form2);
     const QString path = QFileInfo(program.path(QStringLiteral("Memo1.txt"))).canonicalFilePath();
-    QCOMPARE(program.close(closed),
-             QStringList{ErrorBoxText(EWriteError(path, SystemErrorText(ENOSPC)).Message())});
+    QCOMPARE(program.close(closed), QStringList{ErrorBoxText(EWriteError(path, SystemErrorText(ENOSPC)).Message())});
     QVERIFY(closed->Visible());
     QVERIFY(!Application->Terminated());
     QCOMPARE(Form2->Memo1->Text(), expected);

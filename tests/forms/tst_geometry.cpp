@@ -2,8 +2,8 @@
 // executable, driven through the real windows.
 #include "ProgramUnderTest.h"
 
-#include "Forms.h"
 #include "FormWindow.h"
+#include "Forms.h"
 #include "Memo.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QMessageBox>
-
 
 class TestGeometry : public QObject {
     Q_OBJECT
@@ -57,14 +56,15 @@ private slots:
         program.start();
         program.click(1);
         QCOMPARE(Form2->Left(), expected);
-        QCOMPARE(Form2->Top(), -20);  // used as stored, even off the screen
+        QCOMPARE(Form2->Top(), -20); // used as stored, even off the screen
     }
 
     void closingWritesTheWindowsSectionInOrder()
     {
         ProgramUnderTest program;
         writeFileBytes(program.dir().iniPath(),
-                       "; kept as it is\r\n[Other]\r\nKey = value \r\n\r\n[Form4]\r\nLeft=700\r\nTop=60\r\nWidth=999\r\nHeight=1\r\n");
+                       "; kept as it is\r\n[Other]\r\nKey = value "
+                       "\r\n\r\n[Form4]\r\nLeft=700\r\nTop=60\r\nWidth=999\r\nHeight=1\r\n");
         program.write(QStringLiteral("Memo3.txt"), "x");
         program.start();
         program.click(3);
@@ -75,9 +75,9 @@ private slots:
         QCOMPARE(window->size(), QSize(Form4->Memo1->Width(), Form4->Memo1->Height()));
         form4->SetLeft(710);
         program.close(form4);
-        const QByteArray expected = "; kept as it is\r\n[Other]\r\nKey = value \r\n\r\n[Form4]\r\nLeft=710\r\nTop=60\r\nWidth="
-                                    + QByteArray::number(form4->Width()) + "\r\nHeight="
-                                    + QByteArray::number(form4->Height()) + "\r\n";
+        const QByteArray expected =
+            "; kept as it is\r\n[Other]\r\nKey = value \r\n\r\n[Form4]\r\nLeft=710\r\nTop=60\r\nWidth="
+            + QByteArray::number(form4->Width()) + "\r\nHeight=" + QByteArray::number(form4->Height()) + "\r\n";
         QCOMPARE(readFileBytes(program.dir().iniPath()), expected);
         QCOMPARE(form4->Width(), window->frameGeometry().width());
     }
@@ -96,7 +96,7 @@ private slots:
         const QByteArray ini = readFileBytes(program.dir().iniPath());
         QVERIFY2(ini.startsWith("[Form]\r\nLeft=35\r\nTop=25\r\nWidth="), ini.constData());
         QVERIFY(!ini.contains("[Form1]"));
-        QVERIFY(!ini.contains("[Form2]"));  // still open at exit
+        QVERIFY(!ini.contains("[Form2]")); // still open at exit
     }
 
     void mainWindowRestoresItsOuterSize()

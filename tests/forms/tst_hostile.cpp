@@ -116,7 +116,8 @@ void TestHostile::oddMemoFileKeepsEveryByte()
     QFETCH(bool, throughWindow);
     ProgramUnderTest program;
     program.write(QStringLiteral("Memo1.txt"), bytes);
-    QCOMPARE(program.start(), (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
+    QCOMPARE(program.start(),
+             (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
 
     QByteArray expected = withCrLf(bytes);
     if (throughWindow) {
@@ -167,7 +168,8 @@ void TestHostile::memoFileTooLargeChangesNothing()
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
 
-    const QString box = ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), NoteText::Capacity).Message());
+    const QString box =
+        ErrorBoxText(EMemoCapacityError(fullPath(QStringLiteral("Memo1.txt")), NoteText::Capacity).Message());
     QCOMPARE(program.click(1), QStringList{box});
     QVERIFY(Form2->Visible());
     QCOMPARE(Form2->Memo1->Text(), QStringLiteral("earlier"));
@@ -198,7 +200,8 @@ void TestHostile::memoFileOfExactlyTheCapacityLoads()
         bytes += line;
     QCOMPARE(qint64(bytes.size()), NoteText::Capacity);
     program.write(QStringLiteral("Memo1.txt"), bytes);
-    QCOMPARE(program.start(), (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
+    QCOMPARE(program.start(),
+             (QStringList{missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
     QCOMPARE(qint64(Form2->Memo1->Text().size()), NoteText::Capacity);
     const QString caption = Form1->Button1->Caption();
     QVERIFY(!caption.isEmpty());
@@ -221,15 +224,15 @@ void TestHostile::hostileSettingsFile_data()
         QByteArray bytes(size, Qt::Uninitialized);
         for (char &c : bytes)
             c = char(random.bounded(256));
-        return bytes.replace('@', '#');  // no stand-ins by chance
+        return bytes.replace('@', '#'); // no stand-ins by chance
     };
     QTest::newRow("binary garbage") << garbage(64 * 1024) + "\r\n" + form2 + garbage(64 * 1024) + "\r\n" + form4
-                                           + garbage(64 * 1024);
+            + garbage(64 * 1024);
 
     QByteArray huge;
     for (int i = 0; huge.size() < 4 * 1024 * 1024; ++i)
-        huge += "[Filler" + QByteArray::number(i) + "]\r\nLeft=" + QByteArray::number(i) + "\r\nName="
-            + QByteArray(100, char('a' + i % 26)) + "\r\n";
+        huge += "[Filler" + QByteArray::number(i) + "]\r\nLeft=" + QByteArray::number(i)
+            + "\r\nName=" + QByteArray(100, char('a' + i % 26)) + "\r\n";
     QTest::newRow("huge") << huge + form4 + huge + form2;
 
     QByteArray duplicates = form2 + form4;
@@ -240,8 +243,8 @@ void TestHostile::hostileSettingsFile_data()
     QTest::newRow("no final line break") << form4 + QByteArray(form2).chopped(2);
 
     QTest::newRow("nul bytes") << b("\0\0\0\r\n[Fo\0rm4]\r\n\0=\0\r\n") + form4
-                                      + b("[Form2]\r\nLeft=@L\r\n\0Top\0=1\r\nTop=@T\r\nWidth=@W\r\n\0\r\n"
-                                              "Height=@H\r\n\0");
+            + b("[Form2]\r\nLeft=@L\r\n\0Top\0=1\r\nTop=@T\r\nWidth=@W\r\n\0\r\n"
+                "Height=@H\r\n\0");
 }
 
 // The values that are there are read, everything else leaves the designed
@@ -316,14 +319,15 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         QCOMPARE(::symlink("elsewhere/target.txt", encoded.constData()), 0);
     }
-    const QStringList others = {missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)};
+    const QStringList others = {missingFileMessage(2), missingFileMessage(3), missingFileMessage(4),
+                                missingFileMessage(5)};
     const QString openError = ErrorBoxText(EFOpenError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
     const QString folderError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(EISDIR)).Message());
     const QString fifoError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
 
     const QStringList startBoxes = program.start();
     if (kind == QLatin1String("fifo"))
-        QCOMPARE(startBoxes, QStringList{openError});  // the preload stops there
+        QCOMPARE(startBoxes, QStringList{openError}); // the preload stops there
     else if (kind == QLatin1String("link"))
         QCOMPARE(startBoxes, others);
     else
@@ -359,16 +363,18 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(closeBoxes, QStringList());
         QVERIFY(!Form2->Visible());
         QVERIFY(S_ISLNK(info.st_mode));
-        QCOMPARE(readFileBytes(target), kind == QLatin1String("link") ? QByteArray("typed linked\r\n") : QByteArray("typed "));
+        QCOMPARE(readFileBytes(target),
+                 kind == QLatin1String("link") ? QByteArray("typed linked\r\n") : QByteArray("typed "));
         if (kind == QLatin1String("link")) {
             struct stat targetInfo;
             QCOMPARE(::stat(QFile::encodeName(target).constData(), &targetInfo), 0);
             QCOMPARE(targetInfo.st_mode & 07777, mode_t(0640));
         }
     }
-    QCOMPARE(entriesOf(elsewhere), kind == QLatin1String("folder") || kind == QLatin1String("fifo")
-                                       ? QStringList()
-                                       : QStringList{QStringLiteral("target.txt")});
+    QCOMPARE(entriesOf(elsewhere),
+             kind == QLatin1String("folder") || kind == QLatin1String("fifo")
+                 ? QStringList()
+                 : QStringList{QStringLiteral("target.txt")});
     // The settings file comes when the geometry is saved, after a save that
     // went through.
     QStringList entriesAfter = entriesOf(program.dir().path());

@@ -19,9 +19,8 @@ const QString kIconPath = QStringLiteral(MEMOBAR_ICON_PNG);
 const QSet<QRgb> &vgaColours()
 {
     static const QSet<QRgb> colours{
-        0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
-        0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
-        0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
+        0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+        0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF,
     };
     return colours;
 }
@@ -59,8 +58,7 @@ void TestIcon::isOpaque32x32InVgaColours()
             const QRgb pixel = icon_.pixel(x, y);
             const QString where = QStringLiteral("pixel (%1, %2) is %3").arg(x).arg(y).arg(describe(pixel));
             QVERIFY2(qAlpha(pixel) == 255, qPrintable(where + QStringLiteral(", not opaque")));
-            QVERIFY2(vgaColours().contains(pixel),
-                     qPrintable(where + QStringLiteral(", not one of the 16 colours")));
+            QVERIFY2(vgaColours().contains(pixel), qPrintable(where + QStringLiteral(", not one of the 16 colours")));
         }
     }
 }
@@ -73,8 +71,8 @@ void TestIcon::showsTheSheet_data()
     QTest::addColumn<QRgb>("colour");
     QTest::addColumn<bool>("every");
 
-    const QRgb black = 0xFF000000, grey = 0xFF808080, yellow = 0xFFFFFF00, blue = 0xFF0000FF,
-               cyan = 0xFF00FFFF, white = 0xFFFFFFFF;
+    const QRgb black = 0xFF000000, grey = 0xFF808080, yellow = 0xFFFFFF00, blue = 0xFF0000FF, cyan = 0xFF00FFFF,
+               white = 0xFFFFFFFF;
     QTest::newRow("ground, top left") << QRect(0, 0, 3, 3) << cyan << true;
     QTest::newRow("ground, top right") << QRect(29, 0, 3, 3) << cyan << true;
     QTest::newRow("ground, bottom left") << QRect(0, 29, 3, 3) << cyan << true;
@@ -101,7 +99,9 @@ void TestIcon::showsTheSheet()
                 ++matching;
             else if (every)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                                     .arg(x).arg(y).arg(describe(pixel), describe(colour))));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(describe(pixel), describe(colour))));
         }
     }
     QVERIFY2(matching > 0, qPrintable(QStringLiteral("no %1 pixel in the area").arg(describe(colour))));

@@ -3,16 +3,16 @@
 // line count and first line, and the reload when its window appears.
 #include "ProgramUnderTest.h"
 
+#include "FormWindow.h"
 #include "LineBreaks.h"
 #include "Memo.h"
-#include "MemoLayout.h"
 #include "MemoEdit.h"
+#include "MemoForm.h"
+#include "MemoLayout.h"
 #include "MemoText.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "MemoForm.h"
-#include "FormWindow.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -65,7 +65,7 @@ private slots:
     // it, the text must be the one the whole bytes give.
     void notesDecodeAsIfWhole_data()
     {
-        QTest::addColumn<QByteArray>("head");   // sets the code page: "" for UTF-8
+        QTest::addColumn<QByteArray>("head"); // sets the code page: "" for UTF-8
         QTest::addColumn<QByteArray>("special");
         QTest::newRow("utf-8 CR LF") << QByteArray() << QByteArray("\r\n");
         QTest::newRow("utf-8 lone CR") << QByteArray() << QByteArray("\r");
@@ -75,7 +75,9 @@ private slots:
         QTest::newRow("utf-8 cut short before CR LF") << QByteArray() << QByteArray("\xe6\r\n");
         QTest::newRow("shift-jis trail 0x5C") << QByteArray("\x82\xa0") << QByteArray("\x95\x5c\x95\x5c");
         QTest::newRow("shift-jis CR LF after a pair") << QByteArray("\x82\xa0") << QByteArray("\x82\xa0\r\n");
-        QTest::newRow("shift-jis digits in pairs") << QByteArray("\x82\xa0") << QByteArray("1\x82\x4f" "2\x82\x50 ");
+        QTest::newRow("shift-jis digits in pairs") << QByteArray("\x82\xa0")
+                                                   << QByteArray("1\x82\x4f"
+                                                                 "2\x82\x50 ");
         QTest::newRow("lead byte before CR LF") << QByteArray("\x82\xa0") << QByteArray("\x82\r\n\x82\n");
     }
 
@@ -128,9 +130,9 @@ private slots:
         QCOMPARE(program.read(memoFileName(1)), QByteArray("lf only\r\nsecond\r\n"));
         QCOMPARE(program.read(memoFileName(2)), QByteArray("\x93\xfa\x96\x7b\x8c\xea\r\n\x82\xa0"));
         QCOMPARE(program.read(memoFileName(3)), longParagraph(5000));
-        QCOMPARE(program.read(memoFileName(4)), QByteArray());  // empty: left as it was
+        QCOMPARE(program.read(memoFileName(4)), QByteArray()); // empty: left as it was
         for (int slot = 1; slot <= 5; ++slot)
-            QVERIFY(!memoOf(slot)->IsFilled());  // saving fills nothing
+            QVERIFY(!memoOf(slot)->IsFilled()); // saving fills nothing
     }
 
     // The file read at start-up may change before the window first opens;
@@ -145,7 +147,7 @@ private slots:
         QVERIFY(memoOf(1)->IsFilled());
         QCOMPARE(editOf(1)->toPlainText(), QStringLiteral("changed\nbefore the first show"));
         QCOMPARE(Form1->Button1->Caption(), QStringLiteral("changed"));
-        QCOMPARE(Form2->Caption(), QStringLiteral("at start-up"));  // the title is the start-up's
+        QCOMPARE(Form2->Caption(), QStringLiteral("at start-up")); // the title is the start-up's
     }
 
     // Edits live in the widget until the memo's text is asked for; what it
@@ -154,18 +156,22 @@ private slots:
     void editedTextComesBackWithCrLf_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("edited");   // the widget's text after the edit, LF between paragraphs
+        QTest::addColumn<QString>("edited"); // the widget's text after the edit, LF between paragraphs
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("one paragraph grows") << QByteArray("abc") << QStringLiteral("abcd") << QByteArray("abcd");
-        QTest::newRow("paragraphs added") << QByteArray("a") << QStringLiteral("a\n\nb\n") << QByteArray("a\r\n\r\nb\r\n");
-        QTest::newRow("all paragraph ends removed") << QByteArray("a\r\nb\r\nc") << QStringLiteral("abc") << QByteArray("abc");
-        QTest::newRow("most of a large note deleted") << QByteArray(200000, 'x') + "\r\nend" << QStringLiteral("x\nend")
-                                                      << QByteArray("x\r\nend");
+        QTest::newRow("paragraphs added")
+            << QByteArray("a") << QStringLiteral("a\n\nb\n") << QByteArray("a\r\n\r\nb\r\n");
+        QTest::newRow("all paragraph ends removed")
+            << QByteArray("a\r\nb\r\nc") << QStringLiteral("abc") << QByteArray("abc");
+        QTest::newRow("most of a large note deleted")
+            << QByteArray(200000, 'x') + "\r\nend" << QStringLiteral("x\nend") << QByteArray("x\r\nend");
         QTest::newRow("breaks either side of eight units")
             << QByteArray("1234567") << QStringLiteral("1234567\n12345678\n\n123456789012345\n")
             << QByteArray("1234567\r\n12345678\r\n\r\n123456789012345\r\n");
         QTest::newRow("no-break space and held byte kept")
-            << QByteArray("a") << QStringLiteral("a\u00a0b\n") + QChar(0xDCFF) << QByteArray("a\xc2\xa0" "b\r\n\xff");
+            << QByteArray("a") << QStringLiteral("a\u00a0b\n") + QChar(0xDCFF)
+            << QByteArray("a\xc2\xa0"
+                          "b\r\n\xff");
     }
 
     void editedTextComesBackWithCrLf()
@@ -220,7 +226,9 @@ private slots:
         QCOMPARE(memoOf(1)->Lines->Count(), count);
         // The same text typed into the widget after it was shown.
         program.click(1);
-        editOf(1)->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        editOf(1)->setPlainText(QString(text)
+                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                    .replace(QLatin1Char('\r'), QLatin1Char('\n')));
         QCOMPARE(memoOf(1)->Lines->Count(), count);
     }
 
@@ -237,7 +245,9 @@ private slots:
         QTest::newRow("surrogate pairs, one off") << "a" + QStringLiteral("\U0001F600").repeated(3000).toUtf8();
         QTest::newRow("a long run of spaces") << "first " + QByteArray(1000, ' ') + longParagraph(100);
         QTest::newRow("Japanese without spaces")
-            << QStringLiteral("明日の会議は十時から。資料を三部印刷して、田中さんに確認すること。").repeated(300).toUtf8();
+            << QStringLiteral("明日の会議は十時から。資料を三部印刷して、田中さんに確認すること。")
+                   .repeated(300)
+                   .toUtf8();
     }
 
     void firstLineIsTheDrawnLineForAnyParagraph()

@@ -41,13 +41,15 @@ private slots:
     {
         ProgramUnderTest program;
         const QStringList boxes = program.start();
-        QCOMPARE(boxes, (QStringList{missingFileMessage(1), missingFileMessage(2), missingFileMessage(3), missingFileMessage(4), missingFileMessage(5)}));
+        QCOMPARE(boxes,
+                 (QStringList{missingFileMessage(1), missingFileMessage(2), missingFileMessage(3),
+                              missingFileMessage(4), missingFileMessage(5)}));
         QVERIFY(Form1->Visible());
         for (int slot = 1; slot <= 5; ++slot) {
             QCOMPARE(Form1->ButtonOfSlot(slot)->Caption(), QString());
             QCOMPARE(TForm1::MemoFormOfSlot(slot)->Caption(), QString());
             QVERIFY(!TForm1::MemoFormOfSlot(slot)->Visible());
-            QVERIFY(!program.exists(memoFileName(slot)));  // the message creates nothing
+            QVERIFY(!program.exists(memoFileName(slot))); // the message creates nothing
         }
         QCOMPARE(Form1->Caption(), QStringLiteral("メモ"));
     }
@@ -98,7 +100,7 @@ private slots:
         QCOMPARE(program.click(1), QStringList{missingFileMessage(1)});
         QCOMPARE(program.close(Form2), QStringList());
         QVERIFY(!Form2->Visible());
-        QCOMPARE(program.read(memoFileName(1)), QByteArray());  // created, empty
+        QCOMPARE(program.read(memoFileName(1)), QByteArray()); // created, empty
         QVERIFY(program.exists(memoFileName(1)));
         QCOMPARE(program.click(1), QStringList());
         QCOMPARE(Form1->Button1->Caption(), QString());
@@ -152,7 +154,7 @@ private slots:
         typeInto(1, QStringLiteral("line one"));
         QTest::keyClick(editOf(1), Qt::Key_Return);
         QTest::keyClick(editOf(1), Qt::Key_Return, Qt::ShiftModifier);
-        QTest::keyClick(editOf(1), Qt::Key_Tab);  // moves the focus, types nothing
+        QTest::keyClick(editOf(1), Qt::Key_Tab); // moves the focus, types nothing
         // Japanese arrives from the input method as a committed string.
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("三"));
@@ -181,7 +183,7 @@ private slots:
         QCOMPARE(program.read(memoFileName(1)), QByteArray("open and edited!"));
         QCOMPARE(program.read(memoFileName(2)), QByteArray("never opened\r\nlf only"));
         QCOMPARE(program.read(memoFileName(3)), QByteArray("emptied while open"));
-        QVERIFY(!program.exists(memoFileName(4)));  // missing and empty: still missing
+        QVERIFY(!program.exists(memoFileName(4))); // missing and empty: still missing
         QVERIFY(!program.exists(memoFileName(5)));
     }
 
@@ -230,7 +232,7 @@ private slots:
         program.write(memoFileName(4), firstLine + "\r\nrest");
         program.start();
         TButton *button = Form1->Button4;
-        QCOMPARE(button->Caption(), QString::fromUtf8(firstLine));  // the caption keeps every '&'
+        QCOMPARE(button->Caption(), QString::fromUtf8(firstLine)); // the caption keeps every '&'
         QCOMPARE(StripAccelerators(button->Caption()), shown);
         QCOMPARE(button->widget()->accessibleName(), shown);
         if (accelerator.isEmpty()) {
@@ -277,7 +279,7 @@ private slots:
         Form2->SetWidth(900);
         Form2->SetHeight(20);
         QCOMPARE(window->size(), fitted);
-        Form2->SetLeft(10);  // a position still takes effect
+        Form2->SetLeft(10); // a position still takes effect
         QCOMPARE(Form2->Left(), 10);
     }
 };

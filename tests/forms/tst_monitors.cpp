@@ -2,8 +2,8 @@
 // monitor than the active window comes over to the active one when shown.
 #include "ProgramUnderTest.h"
 
-#include "Forms.h"
 #include "FormWindow.h"
+#include "Forms.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -37,8 +37,8 @@ private slots:
         QFETCH(QPoint, shown);
         ProgramUnderTest program;
         program.write(QStringLiteral("Memo1.txt"), "x");
-        writeFileBytes(program.dir().iniPath(), QStringLiteral("[Form2]\r\nLeft=%1\r\nTop=%2\r\n")
-                                                    .arg(stored.x()).arg(stored.y()).toLatin1());
+        writeFileBytes(program.dir().iniPath(),
+                       QStringLiteral("[Form2]\r\nLeft=%1\r\nTop=%2\r\n").arg(stored.x()).arg(stored.y()).toLatin1());
         program.start();
         QTRY_COMPARE(QApplication::activeWindow(), Form1->window());
         program.click(1);

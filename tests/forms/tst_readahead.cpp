@@ -5,9 +5,9 @@
 
 #include "Memo.h"
 #include "MemoForm.h"
+#include "MemoText.h"
 #include "ReadAhead.h"
 #include "StartUp.h"
-#include "MemoText.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 
@@ -90,7 +90,7 @@ private slots:
 void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
 {
     ProgramUnderTest program;
-    const QByteArray shiftJis = "first line\nsecond \x82\xa0 line\r\n";  // LF and CR LF
+    const QByteArray shiftJis = "first line\nsecond \x82\xa0 line\r\n"; // LF and CR LF
     // UTF-8 with lone CRs and LFs, characters of one to four bytes, and a
     // CR LF across the place where the start asked for below is cut.
     const QByteArray utf8 = "ab\r\n\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80\r\rx\ny" + QByteArray(300, 'z') + "\n";
@@ -102,12 +102,12 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     readAhead();
     const std::optional<MemoReading> first = TakeReadAhead(memoFileName(1));
     QVERIFY(first.has_value());
-    QVERIFY(!first->bytes);  // decoded at once
+    QVERIFY(!first->bytes); // decoded at once
     QCOMPARE(first->content.text, DecodeMemoBytes(RawBytes(shiftJis.constData(), size_t(shiftJis.size()))).text);
     QVERIFY(first->content.codePage == TCodePage::ShiftJis());
-    QVERIFY(!TakeReadAhead(memoFileName(1)).has_value());  // given once
-    QVERIFY(!TakeReadAhead(memoFileName(2)).has_value());  // changed a moment ago
-    QVERIFY(!TakeReadAhead(memoFileName(4)).has_value());  // no file
+    QVERIFY(!TakeReadAhead(memoFileName(1)).has_value()); // given once
+    QVERIFY(!TakeReadAhead(memoFileName(2)).has_value()); // changed a moment ago
+    QVERIFY(!TakeReadAhead(memoFileName(4)).has_value()); // no file
 
     // Valid UTF-8 comes undecoded; made when needed, it is the same text.
     const std::optional<MemoReading> third = TakeReadAhead(memoFileName(3));
@@ -118,7 +118,8 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     QCOMPARE(note.Length(), whole.size());
     for (qsizetype count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 100, 400}) {
         const String start = note.Start(count);
-        QVERIFY2(start.size() >= qMin(count, whole.size()) && whole.startsWith(start), qPrintable(QString::number(count)));
+        QVERIFY2(start.size() >= qMin(count, whole.size()) && whole.startsWith(start),
+                 qPrintable(QString::number(count)));
     }
     QCOMPARE(note.Text(), whole);
 }

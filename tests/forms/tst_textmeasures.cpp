@@ -4,8 +4,8 @@
 // measure is found once the program is idle and put right for the next start.
 #include "ProgramUnderTest.h"
 
-#include "Forms.h"
 #include "FormWindow.h"
+#include "Forms.h"
 #include "Memo.h"
 #include "MemoForm.h"
 #include "StdCtrls.h"
@@ -98,7 +98,7 @@ void TestTextMeasures::rememberedMeasuresGiveWhatMeasuringGives()
     QCOMPARE(CheckAndKeepTextMeasures(), 0);
     QVERIFY(readRecord().startsWith("memobar text measures 1\n"));
 
-    ForgetTextMeasures();  // as a new process
+    ForgetTextMeasures(); // as a new process
     QVERIFY(RememberedTextMeasuresLookValid());
     QCOMPARE(startOnce(note), measured);
     QCOMPARE(CheckAndKeepTextMeasures(), 0);
@@ -114,7 +114,7 @@ void TestTextMeasures::wrongMeasureIsFoundAndPutRight()
 
     ForgetTextMeasures();
     QVERIFY(RememberedTextMeasuresLookValid());
-    QVERIFY(startOnce(note) != measured);  // the wrong measures were taken
+    QVERIFY(startOnce(note) != measured); // the wrong measures were taken
     QVERIFY(CheckAndKeepTextMeasures() > 0);
 
     ForgetTextMeasures();
@@ -183,13 +183,14 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
         // As an upgrade leaves it: the same path, another file. The record
         // is made to hold the stamp of another file there, so that the
         // test's own executable is left alone.
-        const QByteArray self = QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        const QByteArray self =
+            QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
         QList<QByteArray> lines = readRecord().split('\n');
         const auto line = std::find_if(lines.begin(), lines.end(), [&self](const QByteArray &line) {
             return line.startsWith("s ") && line.endsWith(' ' + self);
         });
         QVERIFY2(line != lines.end(), "the record does not name the program's own file");
-        *line = "s 0" + line->mid(line->indexOf(':'));  // inode 0 is no file's
+        *line = "s 0" + line->mid(line->indexOf(':')); // inode 0 is no file's
         writeFileBytes(record, lines.join('\n'));
     } else if (change == QLatin1String("environment")) {
         qputenv("FC_LANG", "ko");

@@ -121,7 +121,8 @@ void TestIniFile::releaseReplacesTheFileOnce()
     }
     QCOMPARE(eventsOfKind(IN_MOVED_TO | IN_CREATE), 0);
     ::close(watch);
-    QCOMPARE(readFileBytes(path), QByteArray("[Form]\r\nLeft=1\r\n[Form3]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n"));
+    QCOMPARE(readFileBytes(path),
+             QByteArray("[Form]\r\nLeft=1\r\n[Form3]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n"));
 }
 
 void TestIniFile::existingValuesReplacedInPlace()

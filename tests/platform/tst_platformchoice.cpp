@@ -70,24 +70,50 @@ void TestPlatformChoice::choosePlatform_data()
 
     // The user's own choice stands even where it needs no display at all, or
     // where X11 would be available.
-    QTest::newRow("user-offscreen-no-display") << "offscreen" << "" << "" << "" << false;
-    QTest::newRow("user-wayland-over-xwayland")
-       << "wayland" << ":0" << "wayland-0" << "" << false;
-    QTest::newRow("user-xcb-on-wayland-only")
-       << "xcb" << "" << "wayland-0" << "" << false;
+    QTest::newRow("user-offscreen-no-display") << "offscreen"
+                                               << ""
+                                               << ""
+                                               << "" << false;
+    QTest::newRow("user-wayland-over-xwayland") << "wayland"
+                                                << ":0"
+                                                << "wayland-0"
+                                                << "" << false;
+    QTest::newRow("user-xcb-on-wayland-only") << "xcb"
+                                              << ""
+                                              << "wayland-0"
+                                              << "" << false;
 
-    QTest::newRow("x11-session") << "" << ":0" << "" << "xcb" << false;
-    QTest::newRow("ssh-forwarded-x11") << "" << "localhost:10.0" << "" << "xcb" << false;
+    QTest::newRow("x11-session") << ""
+                                 << ":0"
+                                 << ""
+                                 << "xcb" << false;
+    QTest::newRow("ssh-forwarded-x11") << ""
+                                       << "localhost:10.0"
+                                       << ""
+                                       << "xcb" << false;
     // A Wayland session with XWayland: X11 lets the program place its windows.
-    QTest::newRow("wayland-session-with-xwayland")
-       << "" << ":1" << "wayland-0" << "xcb" << false;
-    QTest::newRow("wayland-without-xwayland")
-       << "" << "" << "wayland-0" << "wayland" << false;
+    QTest::newRow("wayland-session-with-xwayland") << ""
+                                                   << ":1"
+                                                   << "wayland-0"
+                                                   << "xcb" << false;
+    QTest::newRow("wayland-without-xwayland") << ""
+                                              << ""
+                                              << "wayland-0"
+                                              << "wayland" << false;
 
-    QTest::newRow("no-display") << "" << "" << "" << "" << true;
-    QTest::newRow("text-console") << "" << "" << "" << "" << true;
+    QTest::newRow("no-display") << ""
+                                << ""
+                                << ""
+                                << "" << true;
+    QTest::newRow("text-console") << ""
+                                  << ""
+                                  << ""
+                                  << "" << true;
     // A session that calls itself Wayland but has no socket reaches no server.
-    QTest::newRow("wayland-session-without-socket") << "" << "" << "" << "" << true;
+    QTest::newRow("wayland-session-without-socket") << ""
+                                                    << ""
+                                                    << ""
+                                                    << "" << true;
 }
 
 void TestPlatformChoice::choosePlatform()
@@ -98,8 +124,7 @@ void TestPlatformChoice::choosePlatform()
     QFETCH(QString, platform);
     QFETCH(bool, refused);
 
-    const PlatformChoice choice =
-        ChoosePlatform(PlatformEnvironment{qtQpaPlatform, display, waylandDisplay});
+    const PlatformChoice choice = ChoosePlatform(PlatformEnvironment{qtQpaPlatform, display, waylandDisplay});
 
     QCOMPARE(choice.platform, platform);
     if (!refused) {

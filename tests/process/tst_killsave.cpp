@@ -119,7 +119,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
         return names;
     }();
 
-    QByteArray written[6];  // by slot, 1 to 5: the version each note got this round
+    QByteArray written[6]; // by slot, 1 to 5: the version each note got this round
     auto writeRound = [&](int round) {
         for (int slot = 1; slot <= 5; ++slot) {
             written[slot] = noteVersion(random, round, slot);
@@ -180,15 +180,17 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
         QStringList strays;
         const QMap<QString, int> leftNotes = temporaryFilesIn(program.notesFolder(), &strays);
         const QMap<QString, int> leftSettings = temporaryFilesIn(program.binFolder(), &strays);
-        QVERIFY2(strays.isEmpty(), qPrintable(where + QStringLiteral(": left behind: ") + strays.join(QLatin1Char(' '))));
+        QVERIFY2(strays.isEmpty(),
+                 qPrintable(where + QStringLiteral(": left behind: ") + strays.join(QLatin1Char(' '))));
         for (auto left = leftNotes.begin(); left != leftNotes.end(); ++left) {
             QVERIFY2(notes.contains(left.key()), qPrintable(where + QStringLiteral(": a new file of ") + left.key()));
-            QVERIFY2(left.value() == 1, qPrintable(QStringLiteral("%1: %2 new files of %3 piled up")
-                                                      .arg(where)
-                                                      .arg(left.value())
-                                                      .arg(left.key())));
+            QVERIFY2(
+                left.value() == 1,
+                qPrintable(
+                    QStringLiteral("%1: %2 new files of %3 piled up").arg(where).arg(left.value()).arg(left.key())));
         }
-        QVERIFY2(leftSettings.isEmpty() || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1),
+        QVERIFY2(leftSettings.isEmpty()
+                     || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1),
                  qPrintable(where + QStringLiteral(": new files of the settings file piled up")));
         if (killed && (saved < 5 || !leftNotes.isEmpty() || !leftSettings.isEmpty()))
             ++interrupted;
@@ -207,8 +209,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     for (int slot = 1; slot <= 5; ++slot)
         QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
     QCOMPARE(entriesOf(program.notesFolder()), notes);
-    QCOMPARE(entriesOf(program.binFolder()),
-             (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
+    QCOMPARE(entriesOf(program.binFolder()), (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
     QCOMPARE(readFileBytes(program.settingsPath()), settings);
 }
 
@@ -222,7 +223,7 @@ void TestKillSave::saveRemovesOnlyAbandonedNewFiles()
     const QString file = dir.filePath(QStringLiteral("Memo1.txt"));
     writeFileBytes(file, "old");
     const QStringList abandoned = {QStringLiteral(".Memo1.txt.AbC123"), QStringLiteral(".Memo1.txt.zzzzzz")};
-    const QStringList lookalikes = {QStringLiteral(".Memo1.txt.abc"), QStringLiteral(".Memo1.txt.ABCDEFG"),
+    const QStringList lookalikes = {QStringLiteral(".Memo1.txt.abc"),    QStringLiteral(".Memo1.txt.ABCDEFG"),
                                     QStringLiteral(".Memo1.txt.AB-123"), QStringLiteral(".Memo10.txt.ABC123"),
                                     QStringLiteral(".Memo2.txt.ABC123"), QStringLiteral("Memo1.txt.ABC123"),
                                     QStringLiteral(".Memo1.txtxABC123")};

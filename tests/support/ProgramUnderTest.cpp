@@ -84,8 +84,9 @@ ProgramUnderTest::~ProgramUnderTest()
         }
     }
     if (!leftOpen.isEmpty())
-        QTest::qFail(qPrintable(QStringLiteral("left open at the end of the test: ") + leftOpen.join(QStringLiteral("; "))),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("left open at the end of the test: ") + leftOpen.join(QStringLiteral("; "))),
+            __FILE__, __LINE__);
 }
 
 void ProgramUnderTest::create()

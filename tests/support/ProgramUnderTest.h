@@ -64,14 +64,14 @@ private:
 
 // The Qt Test main for tests of the program: the toolkit is set up as the
 // program sets it up.
-#define MEMOBAR_TEST_MAIN(TestClass)                                  \
-    int main(int argc, char *argv[])                                  \
-    {                                                                 \
-        const IsolatedCacheFolder cache;                              \
-        QApplication app(argc, argv);                                 \
-        if (!Application->Initialize(argc, argv))                     \
-            return 1;                                                 \
-        TestClass test;                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                    \
-        return QTest::qExec(&test, argc, argv);                       \
+#define MEMOBAR_TEST_MAIN(TestClass)                                                                                   \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        const IsolatedCacheFolder cache;                                                                               \
+        QApplication app(argc, argv);                                                                                  \
+        if (!Application->Initialize(argc, argv))                                                                      \
+            return 1;                                                                                                  \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

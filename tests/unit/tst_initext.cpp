@@ -58,10 +58,10 @@ void TestIniText::findValue_data()
                              << true << QByteArray("20");
     QTest::newRow("cr only") << QByteArray("[Form]\rLeft=10\rTop=20\r") << QByteArray("Form") << QByteArray("Top")
                              << true << QByteArray("20");
-    QTest::newRow("lone cr before cr lf") << QByteArray("[Form]\r\r\nLeft=1\r") << QByteArray("Form")
-                                          << QByteArray("Left") << true << QByteArray("1");
-    QTest::newRow("no final line ending") << QByteArray("[Form]\r\nLeft=9") << QByteArray("Form")
-                                          << QByteArray("Left") << true << QByteArray("9");
+    QTest::newRow("lone cr before cr lf")
+        << QByteArray("[Form]\r\r\nLeft=1\r") << QByteArray("Form") << QByteArray("Left") << true << QByteArray("1");
+    QTest::newRow("no final line ending")
+        << QByteArray("[Form]\r\nLeft=9") << QByteArray("Form") << QByteArray("Left") << true << QByteArray("9");
     QTest::newRow("names in other case") << QByteArray("[fORM]\r\nLEFT=5\r\n") << QByteArray("Form")
                                          << QByteArray("left") << true << QByteArray("5");
     QTest::newRow("blanks around names and value")
@@ -93,23 +93,22 @@ void TestIniText::findValue_data()
                                        << QByteArray("Left") << true << QByteArray("1");
     QTest::newRow("first of two sections") << QByteArray("[Form]\r\nLeft=1\r\n[form]\r\nLeft=2\r\n")
                                            << QByteArray("Form") << QByteArray("Left") << true << QByteArray("1");
-    QTest::newRow("key only in a later duplicate")
-        << QByteArray("[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n") << QByteArray("Form") << QByteArray("Top") << false
-        << QByteArray();
+    QTest::newRow("key only in a later duplicate") << QByteArray("[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n")
+                                                   << QByteArray("Form") << QByteArray("Top") << false << QByteArray();
 
     // What does not count as the key.
     QTest::newRow("key in another section") << QByteArray("[Form2]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n")
                                             << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
-    QTest::newRow("key before any section") << QByteArray("Left=1\r\n[Form]\r\n") << QByteArray("Form")
-                                            << QByteArray("Left") << false << QByteArray();
-    QTest::newRow("commented out") << QByteArray("[Form]\r\n;Left=1\r\n") << QByteArray("Form")
-                                   << QByteArray("Left") << false << QByteArray();
-    QTest::newRow("line without equals sign") << QByteArray("[Form]\r\nLeft\r\n") << QByteArray("Form")
-                                              << QByteArray("Left") << false << QByteArray();
-    QTest::newRow("section name is a prefix") << QByteArray("[Form2]\r\nLeft=1\r\n") << QByteArray("Form")
-                                              << QByteArray("Left") << false << QByteArray();
-    QTest::newRow("key name is a prefix") << QByteArray("[Form]\r\nLeftmost=1\r\n") << QByteArray("Form")
-                                          << QByteArray("Left") << false << QByteArray();
+    QTest::newRow("key before any section")
+        << QByteArray("Left=1\r\n[Form]\r\n") << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
+    QTest::newRow("commented out") << QByteArray("[Form]\r\n;Left=1\r\n") << QByteArray("Form") << QByteArray("Left")
+                                   << false << QByteArray();
+    QTest::newRow("line without equals sign")
+        << QByteArray("[Form]\r\nLeft\r\n") << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
+    QTest::newRow("section name is a prefix")
+        << QByteArray("[Form2]\r\nLeft=1\r\n") << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
+    QTest::newRow("key name is a prefix")
+        << QByteArray("[Form]\r\nLeftmost=1\r\n") << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QByteArray("Form") << QByteArray("Left") << false << QByteArray();
 
     // NUL bytes are bytes like any other.
@@ -120,11 +119,11 @@ void TestIniText::findValue_data()
                                               << QByteArray("Form") << QByteArray("Left") << true << QByteArray("5");
 
     // At most 2047 bytes, counted after the quotes come off.
-    QTest::newRow("long value cut") << "[Form]\r\nLeft=" + QByteArray(3000, 'a') + "\r\n" << QByteArray("Form")
-                                    << QByteArray("Left") << true << QByteArray(2047, 'a');
-    QTest::newRow("quoted value of 2047 bytes") << "[Form]\r\nLeft=\"" + QByteArray(2047, 'b') + "\"\r\n"
-                                                << QByteArray("Form") << QByteArray("Left") << true
-                                                << QByteArray(2047, 'b');
+    QTest::newRow("long value cut") << "[Form]\r\nLeft=" + QByteArray(3000, 'a') + "\r\n"
+                                    << QByteArray("Form") << QByteArray("Left") << true << QByteArray(2047, 'a');
+    QTest::newRow("quoted value of 2047 bytes")
+        << "[Form]\r\nLeft=\"" + QByteArray(2047, 'b') + "\"\r\n"
+        << QByteArray("Form") << QByteArray("Left") << true << QByteArray(2047, 'b');
 }
 
 void TestIniText::findValue()
@@ -151,59 +150,56 @@ void TestIniText::setValue_data()
 
     // An existing key: only the value's bytes change.
     QTest::newRow("replace") << QByteArray("[Form]\r\nLeft=10\r\nTop=20\r\n") << QByteArray("Form")
-                             << QByteArray("Left") << QByteArray("-5")
-                             << QByteArray("[Form]\r\nLeft=-5\r\nTop=20\r\n");
+                             << QByteArray("Left") << QByteArray("-5") << QByteArray("[Form]\r\nLeft=-5\r\nTop=20\r\n");
     QTest::newRow("replace keeps spacing before the value")
         << QByteArray("[Form]\r\n  Left \t=  10\r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
         << QByteArray("[Form]\r\n  Left \t=  5\r\n");
     QTest::newRow("replace drops old quotes and trailing blanks")
         << QByteArray("[Form]\r\nLeft=\"10\"  \r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
         << QByteArray("[Form]\r\nLeft=5\r\n");
-    QTest::newRow("replace an empty value") << QByteArray("[Form]\r\nLeft=  \r\n") << QByteArray("Form")
-                                            << QByteArray("Left") << QByteArray("5")
-                                            << QByteArray("[Form]\r\nLeft=  5\r\n");
+    QTest::newRow("replace an empty value")
+        << QByteArray("[Form]\r\nLeft=  \r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
+        << QByteArray("[Form]\r\nLeft=  5\r\n");
     QTest::newRow("replace keeps spelling of names")
         << QByteArray("[fORM]\nLEFT=1\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("2")
         << QByteArray("[fORM]\nLEFT=2\n");
     QTest::newRow("replace on a last line without ending")
         << QByteArray("[Form]\r\nLeft=1") << QByteArray("Form") << QByteArray("Left") << QByteArray("234")
         << QByteArray("[Form]\r\nLeft=234");
-    QTest::newRow("replace keeps a lone cr") << QByteArray("[Form]\rLeft=1\rTop=2\r") << QByteArray("Form")
-                                             << QByteArray("Left") << QByteArray("7")
-                                             << QByteArray("[Form]\rLeft=7\rTop=2\r");
+    QTest::newRow("replace keeps a lone cr")
+        << QByteArray("[Form]\rLeft=1\rTop=2\r") << QByteArray("Form") << QByteArray("Left") << QByteArray("7")
+        << QByteArray("[Form]\rLeft=7\rTop=2\r");
     QTest::newRow("replace in hand-edited file")
         << handEdited << QByteArray("Form") << QByteArray("Left") << QByteArray("-300")
         << QByteArray(handEdited).replace("Left  =  10", "Left  =  -300");
     QTest::newRow("replace in first of duplicate sections")
         << QByteArray("[Form]\r\nLeft=1\r\n[Form]\r\nLeft=2\r\n") << QByteArray("Form") << QByteArray("Left")
         << QByteArray("9") << QByteArray("[Form]\r\nLeft=9\r\n[Form]\r\nLeft=2\r\n");
-    QTest::newRow("replace next to nul bytes") << QByteArray("[Form]\r\n\0x\0\r\nLeft=1\0\r\n", 22)
-                                               << QByteArray("Form") << QByteArray("Left") << QByteArray("7")
-                                               << QByteArray("[Form]\r\n\0x\0\r\nLeft=7\r\n", 21);
+    QTest::newRow("replace next to nul bytes")
+        << QByteArray("[Form]\r\n\0x\0\r\nLeft=1\0\r\n", 22) << QByteArray("Form") << QByteArray("Left")
+        << QByteArray("7") << QByteArray("[Form]\r\n\0x\0\r\nLeft=7\r\n", 21);
 
     // A missing key: a new line after the section's last filled line.
-    QTest::newRow("insert after last key") << QByteArray("[Form]\r\nLeft=1\r\n") << QByteArray("Form")
-                                           << QByteArray("Top") << QByteArray("2")
-                                           << QByteArray("[Form]\r\nLeft=1\r\nTop=2\r\n");
+    QTest::newRow("insert after last key")
+        << QByteArray("[Form]\r\nLeft=1\r\n") << QByteArray("Form") << QByteArray("Top") << QByteArray("2")
+        << QByteArray("[Form]\r\nLeft=1\r\nTop=2\r\n");
     QTest::newRow("insert before blank lines and next section")
-        << QByteArray("[Form]\r\nLeft=1\r\n\r\n \t\r\n[Form2]\r\nLeft=3\r\n") << QByteArray("Form")
-        << QByteArray("Top") << QByteArray("2")
-        << QByteArray("[Form]\r\nLeft=1\r\nTop=2\r\n\r\n \t\r\n[Form2]\r\nLeft=3\r\n");
+        << QByteArray("[Form]\r\nLeft=1\r\n\r\n \t\r\n[Form2]\r\nLeft=3\r\n") << QByteArray("Form") << QByteArray("Top")
+        << QByteArray("2") << QByteArray("[Form]\r\nLeft=1\r\nTop=2\r\n\r\n \t\r\n[Form2]\r\nLeft=3\r\n");
     QTest::newRow("insert into hand-edited file")
         << handEdited << QByteArray("form") << QByteArray("Width") << QByteArray("640")
         << QByteArray(handEdited).replace("; keep this\r\n", "; keep this\r\nWidth=640\r\n");
-    QTest::newRow("insert into empty section") << QByteArray("[Form]\r\n\r\n[X]\r\n") << QByteArray("Form")
-                                               << QByteArray("Left") << QByteArray("1")
-                                               << QByteArray("[Form]\r\nLeft=1\r\n\r\n[X]\r\n");
+    QTest::newRow("insert into empty section")
+        << QByteArray("[Form]\r\n\r\n[X]\r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("1")
+        << QByteArray("[Form]\r\nLeft=1\r\n\r\n[X]\r\n");
     QTest::newRow("insert after a last line without ending")
         << QByteArray("[Form]\r\nLeft=1") << QByteArray("Form") << QByteArray("Top") << QByteArray("2")
         << QByteArray("[Form]\r\nLeft=1\r\nTop=2\r\n");
-    QTest::newRow("insert after a header without ending") << QByteArray("[Form]") << QByteArray("Form")
-                                                          << QByteArray("Left") << QByteArray("1")
-                                                          << QByteArray("[Form]\r\nLeft=1\r\n");
-    QTest::newRow("insert with lf") << QByteArray("[Form]\nLeft=1\n\n[B]\n") << QByteArray("Form")
-                                    << QByteArray("Top") << QByteArray("2")
-                                    << QByteArray("[Form]\nLeft=1\nTop=2\n\n[B]\n");
+    QTest::newRow("insert after a header without ending")
+        << QByteArray("[Form]") << QByteArray("Form") << QByteArray("Left") << QByteArray("1")
+        << QByteArray("[Form]\r\nLeft=1\r\n");
+    QTest::newRow("insert with lf") << QByteArray("[Form]\nLeft=1\n\n[B]\n") << QByteArray("Form") << QByteArray("Top")
+                                    << QByteArray("2") << QByteArray("[Form]\nLeft=1\nTop=2\n\n[B]\n");
     QTest::newRow("insert with cr") << QByteArray("[Form]\rLeft=1\r") << QByteArray("Form") << QByteArray("Top")
                                     << QByteArray("2") << QByteArray("[Form]\rLeft=1\rTop=2\r");
     QTest::newRow("insert into first of duplicate sections")
@@ -223,9 +219,9 @@ void TestIniText::setValue_data()
                                     << QByteArray("5") << QByteArray("[Other]\nx=1\n[Form]\nLeft=5\n");
     QTest::newRow("append with cr") << QByteArray("[Other]\rx=1\r") << QByteArray("Form") << QByteArray("Left")
                                     << QByteArray("5") << QByteArray("[Other]\rx=1\r[Form]\rLeft=5\r");
-    QTest::newRow("append uses first line ending") << QByteArray("[Other]\nx=1\r\n") << QByteArray("Form")
-                                                   << QByteArray("Left") << QByteArray("5")
-                                                   << QByteArray("[Other]\nx=1\r\n[Form]\nLeft=5\n");
+    QTest::newRow("append uses first line ending")
+        << QByteArray("[Other]\nx=1\r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
+        << QByteArray("[Other]\nx=1\r\n[Form]\nLeft=5\n");
     QTest::newRow("append after last line without ending")
         << QByteArray("[Other]\nx=1") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
         << QByteArray("[Other]\nx=1\n[Form]\nLeft=5\n");
@@ -235,9 +231,8 @@ void TestIniText::setValue_data()
     QTest::newRow("append when key is only before sections")
         << QByteArray("Left=1\r\n") << QByteArray("Form") << QByteArray("Left") << QByteArray("5")
         << QByteArray("Left=1\r\n[Form]\r\nLeft=5\r\n");
-    QTest::newRow("append keeps nul bytes") << QByteArray("\0[Form]\0\n", 9) << QByteArray("Form")
-                                            << QByteArray("Left") << QByteArray("5")
-                                            << QByteArray("\0[Form]\0\n[Form]\nLeft=5\n", 23);
+    QTest::newRow("append keeps nul bytes") << QByteArray("\0[Form]\0\n", 9) << QByteArray("Form") << QByteArray("Left")
+                                            << QByteArray("5") << QByteArray("\0[Form]\0\n[Form]\nLeft=5\n", 23);
 }
 
 void TestIniText::setValue()

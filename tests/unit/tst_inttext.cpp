@@ -77,7 +77,10 @@ void TestIntText::strToIntDef_data()
     QTest::newRow("decimal point") << QByteArray("1.5") << Default;
     QTest::newRow("space after sign") << QByteArray("- 1") << Default;
     QTest::newRow("tab is not a space") << QByteArray("\t12") << Default;
-    QTest::newRow("nul inside") << QByteArray("1\0" "2", 3) << Default;
+    QTest::newRow("nul inside") << QByteArray("1\0"
+                                              "2",
+                                              3)
+                                << Default;
     QTest::newRow("two signs") << QByteArray("--1") << Default;
 }
 
