@@ -75,7 +75,8 @@ public:
     bool Visible() const;
     // Makes the form visible, in front and active. A hidden form runs its
     // show handler first, before it appears; an exception there is shown in
-    // the error box and the form appears all the same.
+    // the error box and the form appears all the same. A minimised one is
+    // restored.
     void Show();
     // Asks the form to close, as its close box does.
     void Close();

@@ -150,6 +150,11 @@ void TForm::Show()
         ShowWindow();
         if (!movedOnto.isNull())
             KeepInsideRightAndBottom(movedOnto);
+    } else if (window_->isMinimized()) {
+        // Window managers offer to minimise any window, whatever its hints
+        // ask; a minimised memo window has no taskbar entry, so its button is
+        // the way back. It was never hidden: nothing is reloaded.
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     }
     window_->raise();
     window_->activateWindow();

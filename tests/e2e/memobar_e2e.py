@@ -211,6 +211,26 @@ def case_notes(binary):
                     "sections written (the window still open at exit keeps no geometry)")
 
 
+def case_minimised(binary):
+    """A memo window that the window manager minimised comes back through its
+    button: viewable, active, its memo focused, and nothing reloaded."""
+    with running(binary, memos={**EMPTY_NOTES, 2: b"on disk"}) as (s, app):
+        app.start()
+        app.wait_for_main()
+        window = app.click_button(2)
+        s.key("ctrl+End")
+        s.type_text(", typed")
+        s.minimize(window)
+        wait_for(lambda: not s.is_viewable(window), "memo window 2 to be minimised")
+        app.write_memo(2, b"changed on disk")
+        s.click(*app.button_point(2))
+        wait_for(lambda: s.is_viewable(window) and s.has_focus(window),
+                 "memo window 2 to be viewable and active again")
+        s.type_text(" more")
+        app.close_window(window)
+        check_equal(app.read_memo(2), b"on disk, typed more", "Memo2.txt (the minimised window reloaded nothing)")
+
+
 def case_locale_encoding(binary):
     """In a Japanese EUC-JP locale, notes are read and written in EUC-JP:
     Japanese typed into a memo is saved as EUC-JP bytes, and an EUC-JP note
@@ -409,6 +429,7 @@ REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "
 CASES = {
     "first_run": case_first_run,
     "notes": case_notes,
+    "minimised": case_minimised,
     "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
     "placement": case_placement,

@@ -373,6 +373,10 @@ class X11Session:
         """The window manager's close request, as the frame's close box sends it."""
         self.run(["wmctrl", "-i", "-c", f"{window:#x}"])
 
+    def minimize(self, window):
+        """The window manager's minimise, as the frame's menu offers it."""
+        self.run(["xdotool", "windowminimize", str(window)])
+
     def activate(self, window):
         self.run(["wmctrl", "-i", "-a", f"{window:#x}"])
 
