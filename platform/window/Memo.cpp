@@ -130,7 +130,7 @@ void TMemo::Fill()
     sendPendingGeometry(edit);
     sendPendingGeometry(edit->viewport());
     filling_ = true;
-    edit->setPlainText(note_.Text());
+    edit->setMemoText(note_.Text());
     filling_ = false;
     filled_ = true;
     edited_ = false;
@@ -214,6 +214,7 @@ String TMemo::FirstDisplayedLine() const
             start.resize(limit);
             for (qsizetype i = 0; i < limit; ++i)
                 start[i] = doc->characterAt(at + int(i));
+            start.replace(QChar(MemoEdit::ParagraphSeparatorStandIn), QChar::ParagraphSeparator);
         } else {
             const String head = note_.Start(limit + 1);
             if (limit < available && head.at(limit - 1).isHighSurrogate())

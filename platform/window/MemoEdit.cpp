@@ -50,6 +50,17 @@ qsizetype nextParagraphEnd(const char16_t *u, qsizetype from, qsizetype n)
 
 } // namespace
 
+void MemoEdit::setMemoText(const QString &text)
+{
+    if (!text.contains(QChar::ParagraphSeparator)) {
+        setPlainText(text);
+        return;
+    }
+    QString held = text;
+    held.replace(QChar::ParagraphSeparator, QChar(ParagraphSeparatorStandIn));
+    setPlainText(held);
+}
+
 void MemoEdit::textWithCrLf(QString &text) const
 {
     // The raw text keeps every character as typed (no-break spaces, held
@@ -64,8 +75,11 @@ void MemoEdit::textWithCrLf(QString &text) const
     qsizetype paragraphEnds = 0;
     for (qsizetype i = nextParagraphEnd(u, 0, n); i < n; i = nextParagraphEnd(u, i + 1, n))
         ++paragraphEnds;
+    const bool standIns = raw.contains(QChar(ParagraphSeparatorStandIn));
     if (paragraphEnds == 0) {
         text = raw;
+        if (standIns)
+            text.replace(QChar(ParagraphSeparatorStandIn), QChar::ParagraphSeparator);
         return;
     }
     const qsizetype size = n + paragraphEnds;
@@ -84,6 +98,8 @@ void MemoEdit::textWithCrLf(QString &text) const
         *out++ = u'\n';
         start = end + 1;
     }
+    if (standIns)
+        text.replace(QChar(ParagraphSeparatorStandIn), QChar::ParagraphSeparator);
 }
 
 void MemoEdit::keyPressEvent(QKeyEvent *event)

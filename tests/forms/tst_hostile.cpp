@@ -99,6 +99,12 @@ void TestHostile::oddMemoFileKeepsEveryByte_data()
     QTest::addColumn<bool>("throughWindow");
 
     QTest::newRow("nul bytes") << b("a\0b\r\n\0\0c\n\0") << true;
+    // U+2029 and U+2028, which the text widget would take for its own
+    // paragraph and line breaks.
+    QTest::newRow("paragraph and line separators") << QByteArray("a\xe2\x80\xa9"
+                                                                 "b\xe2\x80\xa8"
+                                                                 "c\r\nd\xe2\x80\xa9")
+                                                   << true;
     // Cut, overlong and surrogate UTF-8 sequences, bytes that start none,
     // and 0xFF, which Shift-JIS has no use for either.
     QTest::newRow("bytes valid in no charset")
