@@ -31,8 +31,8 @@ bool NoteText::SetText(String text)
         return false;
     text_ = std::move(text);
     undecoded_.reset();
-    if (OnReplaced)
-        OnReplaced();
+    if (OnChanged)
+        OnChanged(Change::Text);
     return true;
 }
 
@@ -50,9 +50,18 @@ bool NoteText::SetReading(MemoReading reading)
         undecoded_.reset();
     }
     codePage_ = reading.content.codePage;
-    if (OnReplaced)
-        OnReplaced();
+    if (OnChanged)
+        OnChanged(Change::Text);
     return true;
+}
+
+void NoteText::SetLoadRefused(bool refused)
+{
+    if (refused == loadRefused_)
+        return;
+    loadRefused_ = refused;
+    if (OnChanged)
+        OnChanged(Change::LoadRefusal);
 }
 
 String NoteText::ReleaseText()

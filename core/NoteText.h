@@ -35,9 +35,18 @@ public:
     // Replaces the text with what `reading` holds, decoded or not, and takes
     // its code page. False, with nothing changed, when it exceeds Capacity.
     [[nodiscard]] bool SetReading(MemoReading reading);
-    // Called after SetText or SetReading replaced the text, so that a view
-    // can show the new one.
-    std::function<void()> OnReplaced;
+    // A note whose file was there but could not be read (too large, not
+    // readable): what it holds stands for nothing on disk, so that saving
+    // it would destroy what could not be read. Until a load succeeds it is
+    // not saved and takes no typing.
+    bool LoadRefused() const { return loadRefused_; }
+    void SetLoadRefused(bool refused);
+
+    // What changed: the text (SetText, SetReading) or the load's refusal.
+    enum class Change { Text, LoadRefusal };
+    // Called after each change, so that a view can show the note as it now
+    // is.
+    std::function<void(Change)> OnChanged;
 
     // The code page the text came from, so that saving writes it back alike.
     const TCodePage &CodePage() const { return codePage_; }
@@ -45,7 +54,7 @@ public:
 
     // For a view that edits the text in a widget of its own: the text taken
     // out, so that its storage can be reused for the edited text, which is
-    // then handed back. Neither calls OnReplaced.
+    // then handed back. Neither calls OnChanged.
     String ReleaseText();
     void TakeEdited(String text);
 
@@ -54,4 +63,5 @@ private:
     std::shared_ptr<const RawBytes> undecoded_;  // valid UTF-8, while set
     qsizetype undecodedLength_ = 0;
     TCodePage codePage_;
+    bool loadRefused_ = false;
 };

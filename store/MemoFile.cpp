@@ -45,12 +45,8 @@ std::optional<MemoReading> readNote(const String &name, NoteText &note)
     return ReadMemoBytes(std::move(bytes), TCodePage::System());
 }
 
-} // namespace
-
-void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
+void loadNote(const String &name, NoteText &note)
 {
-    const String name = fileNameOf(slot);
-    NoteText &note = memo->Note();
     std::optional<MemoReading> reading = readNote(name, note);
     if (!reading)
         return;
@@ -70,10 +66,31 @@ void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
     note.SetCodePage(codePage);
 }
 
+} // namespace
+
+void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
+{
+    const String name = fileNameOf(slot);
+    NoteText &note = memo->Note();
+    // A file that is there but cannot be loaded must not be emptied by the
+    // next save: the note refuses saving until a load succeeds.
+    try {
+        loadNote(name, note);
+    } catch (...) {
+        note.SetLoadRefused(true);
+        throw;
+    }
+    note.SetLoadRefused(false);
+}
+
 void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)
 {
     const String name = fileNameOf(slot);
     NoteText &note = memo->Note();
+    // What the file holds could not be read, so what the memo holds must
+    // not replace it.
+    if (note.LoadRefused())
+        return;
     TCodePage written = note.CodePage();
     const RawBytes bytes = EncodeMemoText(note.Text(), note.CodePage(), &written);
     String reason;

@@ -72,6 +72,7 @@ private:
     MemoEdit *Edit();
     void Fill();
     void ShowReplacedText();
+    void ShowLoadRefusal();
 
     NoteText note_;
     MemoEdit *edit_ = nullptr;

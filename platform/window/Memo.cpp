@@ -41,7 +41,12 @@ void sendPendingGeometry(QWidget *widget)
 TMemo::TMemo(TForm *owner, const TControlDesign &design, TColor color)
     : TControl(owner, design, nullptr), Lines(new TMemoLines(this)), color_(color), textColor_(design.Font.Color)
 {
-    note_.OnReplaced = [this] { ShowReplacedText(); };
+    note_.OnChanged = [this](NoteText::Change change) {
+        if (change == NoteText::Change::Text)
+            ShowReplacedText();
+        else
+            ShowLoadRefusal();
+    };
 }
 
 TMemo::~TMemo()
@@ -69,6 +74,7 @@ MemoEdit *TMemo::Edit()
     edit->setPalette(palette);
     edit->setAccessibleName(accessibleName_);
     edit_ = edit;
+    ShowLoadRefusal();
     // A child made after its window appeared stays hidden until told.
     if (owner_->window()->isVisible())
         edit->show();
@@ -112,6 +118,25 @@ void TMemo::ShowReplacedText()
         filled_ = false;
         Fill();
     }
+}
+
+void TMemo::ShowLoadRefusal()
+{
+    if (!edit_)
+        return;
+    // Read-only and drawn in the disabled text colour, with a tooltip that
+    // says why: typing into a note that will not be saved would be lost.
+    const bool refused = note_.LoadRefused();
+    edit_->setReadOnly(refused);
+    edit_->setToolTip(refused ? QStringLiteral("ファイルを読み込めなかったので、このメモは編集も保存もできません。"
+                                               "閉じてもう一度開くと、読み込み直します。")
+                              : QString());
+    QPalette palette = edit_->palette();
+    const QColor text =
+        refused ? palette.color(QPalette::Disabled, QPalette::WindowText) : ColorToQColor(textColor_, palette);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, text);
+    edit_->setPalette(palette);
 }
 
 void TMemo::SetFocus()

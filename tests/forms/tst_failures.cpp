@@ -4,11 +4,13 @@
 
 #include "Forms.h"
 #include "Memo.h"
+#include "MemoEdit.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,54 @@ void chmodOrFail(const QString &path, mode_t mode)
 {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
         qFatal("chmod %s failed", qPrintable(path));
+}
+
+// What a file is, to tell whether anything wrote it: its size, blocks,
+// change times and, for a small one, its bytes.
+struct FileState {
+    off_t size = -1;
+    blkcnt_t blocks = -1;
+    struct timespec modified {};
+    struct timespec changed {};
+    QByteArray bytes;
+    bool operator==(const FileState &o) const
+    {
+        return size == o.size && blocks == o.blocks && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec && bytes == o.bytes;
+    }
+};
+
+FileState stateOf(const QString &path)
+{
+    FileState state;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return state;
+    state.size = info.st_size;
+    state.blocks = info.st_blocks;
+    state.modified = info.st_mtim;
+    state.changed = info.st_ctim;
+    if (info.st_size < 1024 && (info.st_mode & 0400))
+        state.bytes = readFileBytes(path);
+    return state;
+}
+
+// Makes Memo1.txt a file the program cannot load: unreadable for the user,
+// or too large for a note, whether read (one of zeros, more characters than
+// a note holds) or refused unread (larger than such a note can be in bytes).
+void makeUnloadable(const ProgramUnderTest &program, const QString &kind)
+{
+    const QString path = program.path(memoFileName(1));
+    if (kind == QLatin1String("unreadable")) {
+        program.write(memoFileName(1), "secret");
+        chmodOrFail(path, 0);
+        return;
+    }
+    writeFileBytes(path, QByteArray());
+    const off_t size = kind == QLatin1String("70 MiB") ? off_t(70) * 1024 * 1024 : off_t(4) * 1024 * 1024 * 1024;
+    if (::truncate(QFile::encodeName(path).constData(), size) != 0)
+        qFatal("truncate %s failed", qPrintable(path));
 }
 
 } // namespace
@@ -70,6 +120,77 @@ private slots:
         QVERIFY(Form2->Visible());
         QCOMPARE(Form2->Memo1->Text(), QStringLiteral("readable at start"));
         QCOMPARE(Form1->Button1->Caption(), QStringLiteral("readable at start"));
+    }
+
+    // A note that could not be loaded is never emptied: its memo takes no
+    // typing, and neither its window's close nor the exit save, the bar's
+    // or a session's, touches the file.
+    void refusedLoadLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("end");
+        for (const char *kind : {"unreadable", "70 MiB", "4 GiB"}) {
+            for (const char *end : {"bar closed", "session end"})
+                QTest::addRow("%s, %s", kind, end) << QString::fromLatin1(kind) << QString::fromLatin1(end);
+        }
+    }
+
+    void refusedLoadLeavesTheFileAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, end);
+        ProgramUnderTest program;
+        for (int slot = 2; slot <= 5; ++slot)
+            program.write(memoFileName(slot), "note");
+        makeUnloadable(program, kind);
+        const QString path = program.path(memoFileName(1));
+        const FileState before = stateOf(path);
+        QCOMPARE(program.start().size(), 1); // the load's error box
+
+        const QStringList boxes = program.click(1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(path), qPrintable(boxes.first()));
+        QVERIFY(Form2->Visible());
+        QVERIFY(editOf(1)->isReadOnly());
+        QVERIFY(!editOf(1)->toolTip().isEmpty());
+        QTest::keyClicks(editOf(1), QStringLiteral("typed"));
+        QCOMPARE(Form2->Memo1->Text(), QString());
+        QCOMPARE(program.close(Form2), QStringList());
+        QVERIFY(!Form2->Visible());
+        QVERIFY(stateOf(path) == before);
+
+        QCOMPARE(program.click(1).size(), 1); // loaded again, refused again
+        if (end == QLatin1String("bar closed")) {
+            QCOMPARE(program.close(Form1), QStringList());
+            QVERIFY(Application->Terminated());
+        } else {
+            // As the program meets it: from its event loop, which it ends.
+            QTimer::singleShot(0, qApp, [] { Application->EndSession(); });
+            QCoreApplication::exec();
+            QVERIFY(Application->Terminated());
+        }
+        QVERIFY(stateOf(path) == before);
+    }
+
+    // The next show loads the note again; once it loads, it is a note like
+    // any other.
+    void loadAfterARefusalMakesTheNoteEditable()
+    {
+        ProgramUnderTest program;
+        for (int slot = 2; slot <= 5; ++slot)
+            program.write(memoFileName(slot), "note");
+        makeUnloadable(program, QStringLiteral("unreadable"));
+        program.start();
+        program.click(1);
+        program.close(Form2);
+        chmodOrFail(program.path(memoFileName(1)), 0644);
+        QCOMPARE(program.click(1), QStringList());
+        QVERIFY(!editOf(1)->isReadOnly());
+        QVERIFY(editOf(1)->toolTip().isEmpty());
+        editOf(1)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editOf(1), QStringLiteral(" kept"));
+        QCOMPARE(program.close(Form2), QStringList());
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("secret kept"));
     }
 
     void failedSaveKeepsTheWindowOpenWithTheText()

@@ -301,7 +301,8 @@ void TestHostile::memoFileNameThatIsNoFile_data()
 
 // Nothing hangs or crashes. A folder counts as a missing file and cannot be
 // saved over; a dangling link counts as missing and the save creates the
-// file it points to; a FIFO is neither read nor written. A link to a file
+// file it points to; a FIFO is neither read nor written, and the note that
+// could not be read from it is not saved. A link to a file
 // keeps its link, and the file gets the note and keeps its mode. No save
 // leaves a file of its own behind.
 void TestHostile::memoFileNameThatIsNoFile()
@@ -329,7 +330,6 @@ void TestHostile::memoFileNameThatIsNoFile()
                                 missingFileMessage(5)};
     const QString openError = ErrorBoxText(EFOpenError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
     const QString folderError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(EISDIR)).Message());
-    const QString fifoError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
 
     const QStringList startBoxes = program.start();
     if (kind == QLatin1String("fifo"))
@@ -362,9 +362,11 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(entriesOf(path), QStringList());
         QCOMPARE(Form2->Memo1->Text(), QStringLiteral("typed "));
     } else if (kind == QLatin1String("fifo")) {
-        QCOMPARE(closeBoxes, QStringList{fifoError});
-        QVERIFY(Form2->Visible());
+        // Refused at the load, the note took no typing and is not saved.
+        QCOMPARE(closeBoxes, QStringList());
+        QVERIFY(!Form2->Visible());
         QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(Form2->Memo1->Text(), QString());
     } else {
         QCOMPARE(closeBoxes, QStringList());
         QVERIFY(!Form2->Visible());

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,7 @@ private slots:
     void signalSavesEveryNoteThatHoldsText();
     void signalDuringStartUpMessage();
     void failedSaveIsReportedOnStandardError();
+    void noteThatCouldNotBeLoadedIsLeftAlone();
 };
 
 void TestSessionEnd::signalSavesEveryNoteThatHoldsText_data()
@@ -139,6 +142,37 @@ void TestSessionEnd::failedSaveIsReportedOnStandardError()
     QVERIFY(QFileInfo(memo2).isDir());
     QCOMPARE(entriesOf(memo2), QStringList());
     QCOMPARE(temporaryFilesIn(program.notesFolder()), QStringList());
+}
+
+// A session that ends while the error box of a note too large to load is
+// up saves the notes read before it, and leaves that note's file as it is.
+void TestSessionEnd::noteThatCouldNotBeLoadedIsLeftAlone()
+{
+    ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
+    QVERIFY2(program.isValid(), qPrintable(program.errorString()));
+    for (int slot = 1; slot <= 5; ++slot)
+        writeFileBytes(program.notePath(memoFileName(slot)), noteWithLf(slot));
+    const QByteArray large = QFile::encodeName(program.notePath(memoFileName(3)));
+    QCOMPARE(::truncate(large.constData(), off_t(4) * 1024 * 1024 * 1024), 0);
+    struct stat before;
+    QCOMPARE(::stat(large.constData(), &before), 0);
+
+    QVERIFY2(program.start(), qPrintable(program.errorString()));
+    QVERIFY2(program.waitUntilRead(memoFileName(3), Deadline), "the program did not try the large note");
+    program.sendSignal(SIGTERM);
+    QVERIFY2(program.waitForExit(Deadline), "the program did not end");
+    QVERIFY2(program.exitedNormally(), program.standardError().constData());
+
+    struct stat after;
+    QCOMPARE(::stat(large.constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_blocks, before.st_blocks);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    for (int slot : {1, 2})
+        QCOMPARE(readFileBytes(program.notePath(memoFileName(slot))), withCrLf(noteWithLf(slot)));
+    for (int slot : {4, 5})
+        QCOMPARE(readFileBytes(program.notePath(memoFileName(slot))), noteWithLf(slot));
 }
 
 QTEST_GUILESS_MAIN(TestSessionEnd)
