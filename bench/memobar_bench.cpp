@@ -410,7 +410,7 @@ void BM_SaveConvert(benchmark::State &state)
         state.PauseTiming();
         touch(note.memo);
         state.ResumeTiming();
-        const RawBytes out = EncodeMemoText(note.memo->Text(), note.memo->CodePage());
+        const RawBytes out = EncodeMemoText(note.memo->Text(), note.memo->Note().CodePage());
         written = out.size();
         benchmark::DoNotOptimize(out.data());
     }
