@@ -64,6 +64,17 @@ bool walk(const unsigned char *s, size_t n, char16_t *out, size_t &units)
             made += run;
             continue;
         }
+        // Japanese text is mostly three-byte characters in a row, and most
+        // of those (U+1000..U+CFFF and U+E000..U+FFFF: a lead byte 0xE1..0xEF
+        // but 0xED, then two bytes 0x80..0xBF) need none of the checks below.
+        if (n - i >= 3 && unsigned(s[i] - 0xE1) <= 0x0Eu && s[i] != 0xED
+            && ((s[i + 1] ^ 0x80) | (s[i + 2] ^ 0x80)) < 0x40) {
+            if constexpr (Write)
+                out[made] = char16_t((s[i] & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+            ++made;
+            i += 3;
+            continue;
+        }
         const size_t length = sequenceLength(s + i, n - i);
         if (length == 0) {
             if constexpr (How != Walk::HoldBytes) {
