@@ -53,6 +53,22 @@ bool decodeWith(const RawBytes &bytes, String &text, Walk walk)
     return true;
 }
 
+// Encodes `text` into `bytes` with `count(units, n, nullptr, length)`, which
+// finds the exact length, then `write(units, n, out, length)`, which writes
+// that many bytes at `out`: the bytes are written once, in place, and the
+// buffer is never grown. False when `count` finds a unit without encoding.
+template <typename Count, typename Write>
+bool encodeWith(const String &text, RawBytes &bytes, Count count, Write write)
+{
+    const char16_t *units = unitsOf(text);
+    const size_t n = size_t(text.size());
+    size_t length = 0;
+    if (!count(units, n, nullptr, length))
+        return false;
+    bytes.resize(length);
+    return write(units, n, bytes.data(), length);
+}
+
 // The length of the run of ASCII bytes at the start of src[0..n), widened
 // into `out` when Widen. Most notes are mostly ASCII, so the run is taken
 // sixteen bytes at a time; those sixteen are widened before they are looked

@@ -214,11 +214,5 @@ String DecodeCp932KeepingBytes(const RawBytes &bytes)
 
 bool EncodeCp932(const String &text, RawBytes &bytes)
 {
-    const char16_t *u = unitsOf(text);
-    const size_t n = size_t(text.size());
-    size_t length = 0;
-    if (!encodeWalk<false>(u, n, nullptr, length))
-        return false;
-    bytes.resize(length);
-    return encodeWalk<true>(u, n, bytes.data(), length);
+    return encodeWith(text, bytes, encodeWalk<false>, encodeWalk<true>);
 }
