@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // A note read ahead in a UTF-8 locale is only checked and measured when
     // it is valid UTF-8, and decoded when first needed; that comes to what
-    // reading it at once gives, and so does the start of it.
+    // reading it at once gives, or decoding it whole, and so does the start
+    // of it.
     const TCodePage utf8 = TCodePage::Utf8();
     const MemoContent atOnce = DecodeMemoBytes(bytes, utf8);
     const MemoReading ahead = ReadMemoBytes(bytes, utf8);
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     String decoded;
     const bool validUtf8 = utf8.Decode(AdjustLineBreaks(bytes, utf8), decoded);
     if (deferred != validUtf8 || later != atOnce.text
-        || (deferred && (ahead.length != later.size() || !later.startsWith(start)
+        || (deferred && (later != decoded || ahead.length != later.size() || !later.startsWith(start)
                          || start.size() < qMin(count, later.size())))) {
         printHex("a note read ahead differs from one read at once", bytes);
         std::abort();
