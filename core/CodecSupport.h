@@ -1,10 +1,11 @@
 #pragma once
 // What the code page units (Utf8, Cp932, IconvCharset) share: the held-byte
-// rule, the decode buffer and the ASCII runs. For those units only; nothing
-// outside the text core includes it.
+// rule, the decode buffer, the count-then-write of encoding and the ASCII
+// runs. For those units only; nothing outside the text core includes it.
 #include "System.h"
 
 #include <cstddef>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
