@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -91,7 +92,10 @@ QByteArray shiftJisNote(size_t size)
     for (int i = 0; i < 8; ++i)
         line += QString::fromUtf8(i % 4 == 3 ? englishLines[i % 4] : japaneseLines[i % 4]) + QLatin1Char('\n');
     RawBytes unit;
-    TCodePage::ShiftJis().Encode(line, unit);
+    if (!TCodePage::ShiftJis().Encode(line, unit)) {
+        std::fprintf(stderr, "memobar_bench: the Shift-JIS lines have no encoding\n");
+        std::exit(1);
+    }
     QByteArray note;
     note.reserve(qsizetype(size + unit.size()));
     while (size_t(note.size()) + unit.size() <= size)

@@ -8,6 +8,9 @@
 // that does not decode is held as the lone surrogate U+DC00 + byte, in the
 // range U+DC80 to U+DCFF, and written back as that byte, so no byte of a note
 // is ever lost.
+//
+// Each kind of code page has a unit of its own (Utf8, Cp932, IconvCharset);
+// this class picks the one for the charset.
 #include "System.h"
 
 class TCodePage {
@@ -32,19 +35,12 @@ public:
 
     // Decodes `bytes`; false (and `text` unspecified) when any byte sequence
     // is not valid in this code page.
-    bool Decode(const RawBytes &bytes, String &text) const;
-    // Decodes UTF-8 `bytes` strictly as Decode does, and makes every line
-    // break CR LF in the same pass: a lone CR or LF becomes CR LF, CR LF stays.
-    // False (and `text` unspecified) at the first ill-formed sequence.
-    static bool DecodeUtf8WithCrLf(const RawBytes &bytes, String &text);
-    // True when DecodeUtf8WithCrLf would decode `bytes`; `units` then
-    // receives the length of the text it would give, found without making it.
-    static bool MeasureUtf8WithCrLf(const RawBytes &bytes, qsizetype &units);
+    [[nodiscard]] bool Decode(const RawBytes &bytes, String &text) const;
     // Decodes what is valid and holds every other byte as U+DC00 + byte.
     String DecodeKeepingBytes(const RawBytes &bytes) const;
     // Encodes `text`, writing held bytes (U+DC80..U+DCFF) back as themselves.
     // False when some character has no encoding in this code page.
-    bool Encode(const String &text, RawBytes &bytes) const;
+    [[nodiscard]] bool Encode(const String &text, RawBytes &bytes) const;
 
 private:
     TCodePage(Kind kind, RawBytes name) : kind_(kind), name_(std::move(name)) {}

@@ -1,6 +1,7 @@
 #include "MemoText.h"
 
 #include "LineBreaks.h"
+#include "Utf8.h"
 
 #include <cstring>
 
@@ -56,26 +57,35 @@ size_t pieceEnd(const unsigned char *s, size_t n, size_t from, TCodePage::Kind k
     return n;
 }
 
-// Decodes `bytes` strictly in `codePage` (UTF-8 or Shift-JIS) a piece at a
-// time, line breaks made CR LF first under the code page's lead-byte rule,
-// and hands each decoded piece to `use`. False as soon as a piece does not
-// decode or `use` says false. Cutting the bytes into pieces where pieceEnd
-// does gives the same text as decoding them whole.
+// Hands `use` each piece of `bytes` (UTF-8 or Shift-JIS) with its line
+// breaks made CR LF under the code page's lead-byte rule, until `use` says
+// false. Cutting the bytes where pieceEnd does gives pieces whose texts,
+// put together, are the text of the whole.
 template <typename Use>
-bool decodePieces(const RawBytes &bytes, const TCodePage &codePage, Use use)
+bool forEachAdjustedPiece(const RawBytes &bytes, const TCodePage &codePage, Use use)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
     RawBytes piece;
-    String text;
     for (size_t from = 0; from < n;) {
         const size_t to = pieceEnd(s, n, from, codePage.kind());
         piece.assign(bytes, from, to - from);
-        if (!codePage.Decode(AdjustLineBreaks(piece, codePage), text) || !use(text))
+        if (!use(AdjustLineBreaks(piece, codePage)))
             return false;
         from = to;
     }
     return true;
+}
+
+// Decodes `bytes` strictly, a piece at a time, and hands each decoded piece
+// to `use`. False as soon as a piece does not decode or `use` says false.
+template <typename Use>
+bool decodePieces(const RawBytes &bytes, const TCodePage &codePage, Use use)
+{
+    String text;
+    return forEachAdjustedPiece(bytes, codePage, [&](const RawBytes &adjusted) {
+        return codePage.Decode(adjusted, text) && use(text);
+    });
 }
 
 bool decodesPiecewise(const TCodePage &codePage)
@@ -83,13 +93,9 @@ bool decodesPiecewise(const TCodePage &codePage)
     return codePage.kind() == TCodePage::Kind::Utf8 || codePage.kind() == TCodePage::Kind::ShiftJis;
 }
 
-// Decodes strictly into one text: UTF-8 in one pass, its line breaks made
-// CR LF as it goes (no UTF-8 byte of a character is a CR or LF, so no
-// lead-byte rule applies); other code pages piece by piece.
+// Decodes strictly into one text, piece by piece.
 bool decodeStrictly(const RawBytes &bytes, const TCodePage &codePage, String &text)
 {
-    if (codePage.kind() == TCodePage::Kind::Utf8)
-        return TCodePage::DecodeUtf8WithCrLf(bytes, text);
     String result;
     result.reserve(qsizetype(bytes.size()));
     if (!decodePieces(bytes, codePage, [&result](const String &piece) {
@@ -135,9 +141,20 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system)
 
 MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system)
 {
-    qsizetype length = 0;
-    if (system.kind() == TCodePage::Kind::Utf8 && TCodePage::MeasureUtf8WithCrLf(bytes, length))
-        return {{String(), system}, std::make_shared<const RawBytes>(std::move(bytes)), length};
+    if (system.kind() == TCodePage::Kind::Utf8) {
+        // Only checked and measured: the length of a text is the sum of its
+        // pieces' lengths.
+        qsizetype length = 0;
+        const bool valid = forEachAdjustedPiece(bytes, system, [&length](const RawBytes &adjusted) {
+            qsizetype units = 0;
+            if (!MeasureUtf8(adjusted, units))
+                return false;
+            length += units;
+            return true;
+        });
+        if (valid)
+            return {{String(), system}, std::make_shared<const RawBytes>(std::move(bytes)), length};
+    }
     return {DecodeMemoBytes(bytes, system), nullptr, 0};
 }
 
@@ -158,7 +175,7 @@ String DecodeValidUtf8Memo(const RawBytes &bytes)
 {
     String text;
     // The bytes were checked when they were read.
-    [[maybe_unused]] const bool valid = TCodePage::DecodeUtf8WithCrLf(bytes, text);
+    [[maybe_unused]] const bool valid = decodeStrictly(bytes, TCodePage::Utf8(), text);
     return text;
 }
 
@@ -196,8 +213,10 @@ RawBytes EncodeMemoText(const String &text, const TCodePage &codePage, TCodePage
         return bytes;
     }
     const TCodePage utf8 = TCodePage::Utf8();
-    if (!utf8.Encode(text, bytes))
-        utf8.Encode(withoutStraySurrogates(text), bytes);
+    if (!utf8.Encode(text, bytes)) {
+        // Without its stray surrogates every text has an encoding in UTF-8.
+        [[maybe_unused]] const bool encoded = utf8.Encode(withoutStraySurrogates(text), bytes);
+    }
     if (used)
         *used = utf8;
     return bytes;

@@ -52,20 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     }
 
-    // UTF-8 decoded in one pass, its line breaks made CR LF as it goes, is
-    // what making them CR LF first and decoding then gives.
+    // A note read ahead in a UTF-8 locale is only checked and measured when
+    // it is valid UTF-8, and decoded when first needed; that comes to what
+    // reading it at once gives, or decoding it whole, and so does the start
+    // of it.
     const TCodePage utf8 = TCodePage::Utf8();
-    String inOnePass;
-    String inTwoPasses;
-    const bool valid = utf8.Decode(AdjustLineBreaks(bytes, utf8), inTwoPasses);
-    if (TCodePage::DecodeUtf8WithCrLf(bytes, inOnePass) != valid || (valid && inOnePass != inTwoPasses)) {
-        printHex("decoding UTF-8 in one pass differs from two passes", bytes);
-        std::abort();
-    }
-    // Measuring without decoding agrees on both.
-    qsizetype measured = -1;
-    if (TCodePage::MeasureUtf8WithCrLf(bytes, measured) != valid || (valid && measured != inOnePass.size())) {
-        printHex("measuring UTF-8 differs from decoding it", bytes);
+    const MemoContent atOnce = DecodeMemoBytes(bytes, utf8);
+    const MemoReading ahead = ReadMemoBytes(bytes, utf8);
+    const bool deferred = ahead.bytes != nullptr;
+    const String later = deferred ? DecodeValidUtf8Memo(*ahead.bytes) : ahead.content.text;
+    const qsizetype count = qsizetype(size == 0 ? 0 : data[size - 1] % 64);
+    const String start = deferred ? ValidUtf8MemoStart(*ahead.bytes, count) : String();
+    String decoded;
+    const bool validUtf8 = utf8.Decode(AdjustLineBreaks(bytes, utf8), decoded);
+    if (deferred != validUtf8 || later != atOnce.text
+        || (deferred && (later != decoded || ahead.length != later.size() || !later.startsWith(start)
+                         || start.size() < qMin(count, later.size())))) {
+        printHex("a note read ahead differs from one read at once", bytes);
         std::abort();
     }
 

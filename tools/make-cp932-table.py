@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes platform/Cp932Table.inc, the double-byte characters of code page 932.
+"""Writes core/Cp932Table.inc, the double-byte characters of code page 932.
 
 Code page 932 is Shift-JIS as Windows decodes it: JIS X 0208, NEC's row 13
 (lead byte 0x87), the NEC-selected IBM extensions (0xED, 0xEE) and the IBM
@@ -59,7 +59,7 @@ def spelled(code):
 
 def main():
     out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(__file__), "..", "platform", "Cp932Table.inc")
+        os.path.dirname(__file__), "..", "core", "Cp932Table.inc")
 
     for lead in USER_DEFINED:
         for index, trail in enumerate(TRAILS):

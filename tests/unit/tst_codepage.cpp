@@ -2,7 +2,7 @@
 // encoding, lead bytes and the choice of the locale's charset.
 #include "ByteLiterals.h"
 #include "CodePage.h"
-#include "LineBreaks.h"
+#include "Utf8.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -349,9 +349,9 @@ void TestCodePage::utf8IsStrict()
     QVERIFY(utf8.Encode(utf8.DecodeKeepingBytes(raw(bytes)), encoded));
     QCOMPARE(qbytes(encoded), bytes);
 
-    // Decoding with the line breaks made CR LF in the same pass gives what
-    // making them CR LF first and decoding then gives, among random line
-    // breaks and ASCII too, which take the decoder's fast ways.
+    // Measuring agrees with decoding, on whether the bytes decode and on the
+    // length of their text, also among ASCII runs of every length, which
+    // take the fast way.
     QRandomGenerator random(quint32(qHash(bytes)));
     for (int round = 0; round < 200; ++round) {
         QByteArray mixed;
@@ -360,16 +360,12 @@ void TestCodePage::utf8IsStrict()
             mixed += round == 0 ? QByteArray() : QByteArray(fillers[random.bounded(5)]);
             mixed += bytes;
         }
-        String inOnePass;
-        String inTwoPasses;
-        const bool twoPassesValid = utf8.Decode(AdjustLineBreaks(raw(mixed), utf8), inTwoPasses);
-        QCOMPARE(TCodePage::DecodeUtf8WithCrLf(raw(mixed), inOnePass), twoPassesValid);
+        String mixedText;
+        const bool mixedValid = utf8.Decode(raw(mixed), mixedText);
         qsizetype measured = -1;
-        QCOMPARE(TCodePage::MeasureUtf8WithCrLf(raw(mixed), measured), twoPassesValid);
-        if (twoPassesValid) {
-            QCOMPARE(unitsText(inOnePass), unitsText(inTwoPasses));
-            QCOMPARE(measured, inOnePass.size());
-        }
+        QCOMPARE(MeasureUtf8(raw(mixed), measured), mixedValid);
+        if (mixedValid)
+            QCOMPARE(measured, mixedText.size());
     }
 }
 

@@ -44,6 +44,8 @@ private slots:
     void fallsBackToUtf8ForTypedText_data();
     void fallsBackToUtf8ForTypedText();
     void readsAsEachCodePageAdjustsItsBytes();
+    void readAheadGivesWhatReadingAtOnceGives_data();
+    void readAheadGivesWhatReadingAtOnceGives();
 };
 
 void TestMemoText::initTestCase()
@@ -190,6 +192,55 @@ void TestMemoText::readsAsEachCodePageAdjustsItsBytes()
         }
         const MemoContent content = DecodeMemoBytes(raw);
         QVERIFY2(content.text == expected && content.codePage == expectedCodePage, bytes.toHex(' ').constData());
+    }
+}
+
+// A note read ahead in a UTF-8 locale is only checked and measured when it
+// is valid UTF-8, and decoded when first needed. Its text, its length and
+// its start must then be those of reading it at once, also where a piece of
+// the decoding ends in a CR LF or a character.
+void TestMemoText::readAheadGivesWhatReadingAtOnceGives_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("deferred");
+
+    const QByteArray toPieceEnd(65535, 'x');
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("lone CR and LF among characters") << b("\r\xe3\x81\x82\n\r\n\r\r\n\xc3\xa9\r") << true;
+    QTest::newRow("surrogate pairs") << b("\xf0\x9f\x98\x80\n\xf0\x9f\x93\x9d") << true;
+    QTest::newRow("cut short before LF, read as Shift-JIS") << b("ab\xe3\x81\n") << false;
+    QTest::newRow("held bytes") << b("\xff\xfe\n") << false;
+    QTest::newRow("CR LF across a piece end") << toPieceEnd + "\r\n\r" + toPieceEnd << true;
+    QTest::newRow("lone CR at a piece end") << toPieceEnd + "\r" + toPieceEnd << true;
+    QTest::newRow("character across a piece end") << toPieceEnd.left(65534) + b("\xf0\x9f\x98\x80\n") << true;
+    QTest::newRow("ill-formed after a piece end") << toPieceEnd + "\n\n" + b("\xc0\xaf") << false;
+    QTest::newRow("Japanese over many pieces")
+        << QStringLiteral("明日の会議は十時から。\n資料を三部印刷して📝\r").repeated(10000).toUtf8() << true;
+}
+
+void TestMemoText::readAheadGivesWhatReadingAtOnceGives()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, deferred);
+    const TCodePage utf8 = TCodePage::Utf8();
+
+    const MemoContent atOnce = DecodeMemoBytes(raw(bytes), utf8);
+    const MemoReading ahead = ReadMemoBytes(raw(bytes), utf8);
+    QCOMPARE(ahead.bytes != nullptr, deferred);
+    if (!deferred) {
+        QCOMPARE(ahead.content.text, atOnce.text);
+        QVERIFY(ahead.content.codePage == atOnce.codePage);
+        return;
+    }
+    QVERIFY(atOnce.codePage == utf8);
+    const String later = DecodeValidUtf8Memo(*ahead.bytes);
+    QCOMPARE(later, atOnce.text);
+    QCOMPARE(ahead.length, later.size());
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(2), later.size() / 2, later.size(),
+                                  later.size() + 1}) {
+        const String start = ValidUtf8MemoStart(*ahead.bytes, count);
+        QVERIFY(later.startsWith(start));
+        QVERIFY(start.size() >= qMin(count, later.size()));
     }
 }
 
