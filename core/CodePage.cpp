@@ -39,8 +39,8 @@ TCodePage TCodePage::System()
         return Utf8();
     // A Shift-JIS locale reads memo files as Windows wrote them, so its 0x5C
     // is a backslash and NEC's characters decode.
-    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J"
-        || name == "MSKANJI" || name == "CSSHIFTJIS" || name == "MS932")
+    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" || name == "MSKANJI"
+        || name == "CSSHIFTJIS" || name == "MS932")
         return ShiftJis();
     return TCodePage(Kind::Other, codeset);
 }

@@ -39,10 +39,7 @@ struct Decoding {
     std::array<std::array<char16_t, 256>, 60> pairs{};
 
     Decoding();
-    char16_t pair(unsigned char lead, unsigned char trail) const
-    {
-        return pairs[size_t(leadIndex[lead])][trail];
-    }
+    char16_t pair(unsigned char lead, unsigned char trail) const { return pairs[size_t(leadIndex[lead])][trail]; }
 };
 
 Decoding::Decoding()

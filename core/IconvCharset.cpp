@@ -68,8 +68,8 @@ bool decode(const RawBytes &charset, const RawBytes &bytes, String &text)
     for (bool finishing = false;;) {
         char *out = reinterpret_cast<char *>(&buffer[written]);
         size_t outLeft = (buffer.size() - written) * 2;
-        const size_t result = finishing ? converter.finish(&out, &outLeft)
-                                        : converter.convert(&in, &inLeft, &out, &outLeft);
+        const size_t result =
+            finishing ? converter.finish(&out, &outLeft) : converter.convert(&in, &inLeft, &out, &outLeft);
         written = buffer.size() - outLeft / 2;
         if (result != size_t(-1) || (finishing && errno != E2BIG)) {
             if (finishing)
@@ -109,8 +109,8 @@ bool encodeRun(Iconv &encoder, Iconv &decoder, const char16_t *units, size_t cou
     for (bool finishing = false;;) {
         char *out = &bytes[written];
         size_t outLeft = bytes.size() - written;
-        const size_t result = finishing ? encoder.finish(&out, &outLeft)
-                                        : encoder.convert(&in, &inLeft, &out, &outLeft);
+        const size_t result =
+            finishing ? encoder.finish(&out, &outLeft) : encoder.convert(&in, &inLeft, &out, &outLeft);
         written = bytes.size() - outLeft;
         if (result != size_t(-1)) {
             if (finishing)

@@ -83,9 +83,8 @@ template <typename Use>
 bool decodePieces(const RawBytes &bytes, const TCodePage &codePage, Use use)
 {
     String text;
-    return forEachAdjustedPiece(bytes, codePage, [&](const RawBytes &adjusted) {
-        return codePage.Decode(adjusted, text) && use(text);
-    });
+    return forEachAdjustedPiece(bytes, codePage,
+                                [&](const RawBytes &adjusted) { return codePage.Decode(adjusted, text) && use(text); });
 }
 
 bool decodesPiecewise(const TCodePage &codePage)

@@ -14,8 +14,8 @@ constexpr long long MemoCapacity = 64ll * 1024 * 1024;
 constexpr size_t MemoFileByteLimit = size_t(4 * MemoCapacity);
 
 struct MemoContent {
-    String text;          // line breaks as CR LF
-    TCodePage codePage;   // what the bytes were read as, to write them back alike
+    String text;        // line breaks as CR LF
+    TCodePage codePage; // what the bytes were read as, to write them back alike
 };
 
 // Reads the bytes of a memo file: line breaks become CR LF, and the text is
@@ -32,9 +32,9 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system);
 // made when it is first needed (the start of a large note is needed long
 // before the rest); others are decoded at once as DecodeMemoBytes does.
 struct MemoReading {
-    MemoContent content;                    // its text is empty while `bytes` is set
-    std::shared_ptr<const RawBytes> bytes;  // valid UTF-8 not decoded yet
-    qsizetype length = 0;                   // the length of their text, while `bytes` is set
+    MemoContent content;                   // its text is empty while `bytes` is set
+    std::shared_ptr<const RawBytes> bytes; // valid UTF-8 not decoded yet
+    qsizetype length = 0;                  // the length of their text, while `bytes` is set
 };
 MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system);
 

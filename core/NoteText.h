@@ -60,7 +60,7 @@ public:
 
 private:
     String text_;
-    std::shared_ptr<const RawBytes> undecoded_;  // valid UTF-8, while set
+    std::shared_ptr<const RawBytes> undecoded_; // valid UTF-8, while set
     qsizetype undecodedLength_ = 0;
     TCodePage codePage_;
     bool loadRefused_ = false;

@@ -121,7 +121,8 @@ void TestCodePage::decodesShiftJis_data()
     QTest::newRow("user-defined-area") << b("\xf0\x40\xf0\x7e\xf0\x80\xf9\xfc") << u(u"\xe000\xe03e\xe03f\xe757");
     QTest::newRow("nul-and-controls") << b("a\0\x01\r\n\x7f") << u(u"a\0\x01\r\n\x7f");
     // Long enough for the sixteen-byte ASCII steps, with a pair across one.
-    QTest::newRow("pair-across-ascii-block") << b("0123456789abcde\x95\x5c" "0123456789abcdef\x8e\xa6")
+    QTest::newRow("pair-across-ascii-block") << b("0123456789abcde\x95\x5c"
+                                                  "0123456789abcdef\x8e\xa6")
                                              << u(u"0123456789abcde表0123456789abcdef示");
 }
 
@@ -158,7 +159,8 @@ void TestCodePage::shiftJisAgreesWithIcu()
             QStringDecoder decoder("windows-31j");
             const QString icuText = decoder(pair);
             QStringEncoder encoder("windows-31j");
-            const bool icuRoundTrip = !decoder.hasError() && icuText.size() == 1 && QByteArray(encoder(icuText)) == pair;
+            const bool icuRoundTrip =
+                !decoder.hasError() && icuText.size() == 1 && QByteArray(encoder(icuText)) == pair;
 
             String decoded;
             const bool ours = shiftJis.Decode(raw(pair), decoded);
@@ -213,7 +215,9 @@ void TestCodePage::refusesWhatHasNoEncoding_data()
     QTest::newRow("cp932-lone-high-surrogate") << "CP932" << u(u"a\xd800");
     QTest::newRow("cp932-surrogate-below-held") << "CP932" << u(u"\xdc7f");
     QTest::newRow("cp932-surrogate-above-held") << "CP932" << u(u"\xdd00");
-    QTest::newRow("utf8-lone-high-surrogate") << "UTF-8" << u(u"a\xd800" "b");
+    QTest::newRow("utf8-lone-high-surrogate") << "UTF-8"
+                                              << u(u"a\xd800"
+                                                   "b");
     QTest::newRow("utf8-high-surrogate-at-end") << "UTF-8" << u(u"a\xd83d");
     QTest::newRow("utf8-surrogate-below-held") << "UTF-8" << u(u"\xdc7f");
     QTest::newRow("utf8-surrogate-above-held") << "UTF-8" << u(u"\xdfff");
@@ -239,16 +243,29 @@ void TestCodePage::holdsUndecodableBytes_data()
     QTest::newRow("cp932-lead-before-fd") << "CP932" << b("\x81\xfd") << u(u"\xdc81\xdcfd");
     // Bytes that Windows maps only so that any byte survives its round trip;
     // Shift-JIS text never holds them.
-    QTest::newRow("cp932-80-a0-fd-fe-ff") << "CP932" << b("\x80\xa0\xfd\xfe\xff") << u(u"\xdc80\xdca0\xdcfd\xdcfe\xdcff");
+    QTest::newRow("cp932-80-a0-fd-fe-ff")
+        << "CP932" << b("\x80\xa0\xfd\xfe\xff") << u(u"\xdc80\xdca0\xdcfd\xdcfe\xdcff");
     // An unmapped pair is held whole, so that the next pair stays in step.
     QTest::newRow("cp932-unmapped-pair-ascii-trail") << "CP932" << b("\x85\x40\x95\x5c") << u(u"\xdc85@表");
     QTest::newRow("cp932-unmapped-pair-lead-trail") << "CP932" << b("\xeb\x95\x5c") << u(u"\xdceb\xdc95\\");
-    QTest::newRow("utf8-lone-continuation") << "UTF-8" << b("\x80" "a") << u(u"\xdc80" "a");
-    QTest::newRow("utf8-cut-sequence") << "UTF-8" << b("\xe3\x81" "A\xe3\x81\x82") << u(u"\xdce3\xdc81" "Aあ");
+    QTest::newRow("utf8-lone-continuation") << "UTF-8"
+                                            << b("\x80"
+                                                 "a")
+                                            << u(u"\xdc80"
+                                                 "a");
+    QTest::newRow("utf8-cut-sequence") << "UTF-8"
+                                       << b("\xe3\x81"
+                                            "A\xe3\x81\x82")
+                                       << u(u"\xdce3\xdc81"
+                                            "Aあ");
     QTest::newRow("utf8-cut-at-end") << "UTF-8" << b("x\xf0\x9f\x98") << u(u"x\xdcf0\xdc9f\xdc98");
-    QTest::newRow("utf8-ff-fe") << "UTF-8" << b("\xff\xfe" "a") << u(u"\xdcff\xdcfe" "a");
-    QTest::newRow("utf8-latin1-in-ascii-block") << "UTF-8" << b("0123456789abcdefcaf\xe9 0123456789abcdef")
-                                                << u(u"0123456789abcdefcaf\xdce9 0123456789abcdef");
+    QTest::newRow("utf8-ff-fe") << "UTF-8"
+                                << b("\xff\xfe"
+                                     "a")
+                                << u(u"\xdcff\xdcfe"
+                                     "a");
+    QTest::newRow("utf8-latin1-in-ascii-block")
+        << "UTF-8" << b("0123456789abcdefcaf\xe9 0123456789abcdef") << u(u"0123456789abcdefcaf\xdce9 0123456789abcdef");
 }
 
 void TestCodePage::holdsUndecodableBytes()
@@ -275,12 +292,12 @@ void TestCodePage::holdsPairsWrittenOtherwise_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("held");
 
-    QTest::newRow("nec-selected-kanji") << b("\xed\x40") << u(u"\xdced@");        // 纊, written FA 5C
-    QTest::newRow("nec-selected-roman") << b("\xee\xef") << u(u"\xdcee\xdcef");  // ⅰ, written FA 40
+    QTest::newRow("nec-selected-kanji") << b("\xed\x40") << u(u"\xdced@");              // 纊, written FA 5C
+    QTest::newRow("nec-selected-roman") << b("\xee\xef") << u(u"\xdcee\xdcef");         // ⅰ, written FA 40
     QTest::newRow("nec-selected-fullwidth-not") << b("\xee\xf9") << u(u"\xdcee\xdcf9"); // ￢, written 81 CA
-    QTest::newRow("ibm-fullwidth-not") << b("\xfa\x54") << u(u"\xdcfaT");          // ￢, written 81 CA
-    QTest::newRow("ibm-roman-capital") << b("\xfa\x4a") << u(u"\xdcfaJ");          // Ⅰ, written 87 54
-    QTest::newRow("nec-row-13-nearly-equal") << b("\x87\x90") << u(u"\xdc87\xdc90"); // ≒, written 81 E0
+    QTest::newRow("ibm-fullwidth-not") << b("\xfa\x54") << u(u"\xdcfaT");               // ￢, written 81 CA
+    QTest::newRow("ibm-roman-capital") << b("\xfa\x4a") << u(u"\xdcfaJ");               // Ⅰ, written 87 54
+    QTest::newRow("nec-row-13-nearly-equal") << b("\x87\x90") << u(u"\xdc87\xdc90");    // ≒, written 81 E0
 }
 
 void TestCodePage::holdsPairsWrittenOtherwise()
@@ -323,15 +340,19 @@ void TestCodePage::utf8IsStrict_data()
     QTest::newRow("above-highest") << b("\xf4\x90\x80\x80") << false << QString();
     QTest::newRow("f5-lead") << b("\xf5\x80\x80\x80") << false << QString();
     QTest::newRow("cut-at-end") << b("\xe8\xa1") << false << QString();
-    QTest::newRow("byte-order-mark-kept") << b("\xef\xbb\xbf" "a") << true << u(u"\xfeff" "a");
+    QTest::newRow("byte-order-mark-kept") << b("\xef\xbb\xbf"
+                                               "a")
+                                          << true
+                                          << u(u"\xfeff"
+                                               "a");
     QTest::newRow("nul") << b("a\0b") << true << u(u"a\0b");
     QTest::newRow("japanese") << b("\xe8\xa1\xa8\xe7\xa4\xba") << true << u(u"表示");
     QTest::newRow("emoji") << b("\xf0\x9f\x98\x80") << true << u(u"😀");
-    QTest::newRow("three-byte-short-way-ends") << b("\xe1\x80\x80\xec\xbf\xbf\xef\xbf\xbf") << true
-                                              << u(u"\x1000\xcfff\xffff");
+    QTest::newRow("three-byte-short-way-ends")
+        << b("\xe1\x80\x80\xec\xbf\xbf\xef\xbf\xbf") << true << u(u"\x1000\xcfff\xffff");
     QTest::newRow("three-byte-cut-by-line-break") << b("\xe3\x81\n") << false << QString();
-    QTest::newRow("line-breaks-among-characters") << b("\r\xe3\x81\x82\n\r\n\r\r\n\xc3\xa9\r")
-                                                 << true << u(u"\r\x3042\n\r\n\r\r\n\xe9\r");
+    QTest::newRow("line-breaks-among-characters")
+        << b("\r\xe3\x81\x82\n\r\n\r\r\n\xc3\xa9\r") << true << u(u"\r\x3042\n\r\n\r\r\n\xe9\r");
 }
 
 void TestCodePage::utf8IsStrict()
@@ -437,21 +458,20 @@ void TestCodePage::systemFollowsLocale_data()
 
     const int utf8 = int(TCodePage::Kind::Utf8);
     const int other = int(TCodePage::Kind::Other);
-    QTest::newRow("C") << "C" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << u(u"\xd800")
-                       << 0;
+    QTest::newRow("C") << "C" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff") << u(u"\xd800") << 0;
     QTest::newRow("POSIX") << "POSIX" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff")
                            << u(u"\xd800") << 0;
     QTest::newRow("C.UTF-8") << "C.UTF-8" << utf8 << b("UTF-8") << b("\xe8\xa1\xa8") << u(u"表") << b("\xff")
                              << u(u"\xd800") << 0;
     QTest::newRow("ja_JP.SJIS") << "ja_JP.SJIS" << int(TCodePage::Kind::ShiftJis) << b("CP932") << b("\x95\x5c")
                                 << u(u"表") << b("\x82\n") << u(u"😀") << 0x95;
-    QTest::newRow("zh_CN.GBK") << "zh_CN.GBK" << other << b("GBK") << b("\xb1\xed") << u(u"表")
-                               << b("\x81\n\xb1\xed") << u(u"😀") << 0x81;
+    QTest::newRow("zh_CN.GBK") << "zh_CN.GBK" << other << b("GBK") << b("\xb1\xed") << u(u"表") << b("\x81\n\xb1\xed")
+                               << u(u"😀") << 0x81;
     // iconv writes U+00A5 in EUC-JP as 0x5C, which reads back as a backslash.
     QTest::newRow("ja_JP.EUC-JP") << "ja_JP.EUC-JP" << other << b("EUC-JP") << b("\xc9\xbd") << u(u"表")
                                   << b("\x8e\n\xc9\xbd") << u(u"¥") << 0xC9;
-    QTest::newRow("en_US.ISO-8859-1") << "en_US.ISO-8859-1" << other << b("ISO-8859-1") << b("caf\xe9")
-                                      << u(u"café") << QByteArray() << u(u"表") << 0;
+    QTest::newRow("en_US.ISO-8859-1") << "en_US.ISO-8859-1" << other << b("ISO-8859-1") << b("caf\xe9") << u(u"café")
+                                      << QByteArray() << u(u"表") << 0;
 }
 
 void TestCodePage::systemFollowsLocale()

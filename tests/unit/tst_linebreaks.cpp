@@ -72,7 +72,7 @@ void TestLineBreaks::adjustsLineBreaks_data()
         row("trailing-cr") << b("a\r") << b("a\r\n");
         row("nul-kept") << b("a\0\nb") << b("a\0\r\nb");
         row("breaks-past-ascii-blocks") << b("0123456789abcdef0123456789\n0123456789abcdef\r0123456789abcdef\r\nx")
-                                         << b("0123456789abcdef0123456789\r\n0123456789abcdef\r\n0123456789abcdef\r\nx");
+                                        << b("0123456789abcdef0123456789\r\n0123456789abcdef\r\n0123456789abcdef\r\nx");
         // 表 is 0x95 0x5C and ソ is 0x83 0x5C; that second byte is no break
         // under either rule.
         row("second-byte-backslash") << b("\x95\x5c\x83\x5c\n") << b("\x95\x5c\x83\x5c\r\n");
@@ -87,8 +87,8 @@ void TestLineBreaks::adjustsLineBreaks_data()
     // A trail byte that is itself a lead byte: the pairs must stay in step.
     QTest::newRow("CP932 trail-is-lead-then-lf") << "CP932" << b("\x81\x81\n") << b("\x81\x81\r\n");
     QTest::newRow("CP932 three-leads-then-lf") << "CP932" << b("\x81\x81\x81\n") << b("\x81\x81\x81\n");
-    QTest::newRow("CP932 lead-ends-ascii-block") << "CP932" << b("0123456789abcde\x82\nx\n")
-                                                 << b("0123456789abcde\x82\nx\r\n");
+    QTest::newRow("CP932 lead-ends-ascii-block")
+        << "CP932" << b("0123456789abcde\x82\nx\n") << b("0123456789abcde\x82\nx\r\n");
 
     // The same bytes under UTF-8, which has no lead bytes.
     QTest::newRow("UTF-8 lead-before-lf") << "UTF-8" << b("a\x82\nb") << b("a\x82\r\nb");

@@ -15,10 +15,10 @@ namespace {
 
 // A note written on Japanese Windows: katakana, a kanji whose second byte is
 // a backslash, NEC's circled one, half-width kana and a path.
-const QByteArray shiftJisNote = b("\x83\x74\x83\x40\x83\x43\x83\x8b\r\n"   // ファイル
-                                  "\x95\x5c\x8e\xa6\r\n"                   // 表示
-                                  "\x87\x40\xb1\xb2\xb3\r\n"               // ①ｱｲｳ
-                                  "C:\\memo\\\x95\x5c.txt");               // C:\memo\表.txt
+const QByteArray shiftJisNote = b("\x83\x74\x83\x40\x83\x43\x83\x8b\r\n" // ファイル
+                                  "\x95\x5c\x8e\xa6\r\n"                 // 表示
+                                  "\x87\x40\xb1\xb2\xb3\r\n"             // ①ｱｲｳ
+                                  "C:\\memo\\\x95\x5c.txt");             // C:\memo\表.txt
 const QString shiftJisText = u(u"ファイル\r\n表示\r\n①ｱｲｳ\r\nC:\\memo\\表.txt");
 
 class LocaleRestorer {
@@ -64,9 +64,8 @@ void TestMemoText::readsAndWritesBack_data()
 
     for (const char *locale : {"C.UTF-8", "C"}) {
         QTest::addRow("%s shift-jis-note", locale) << locale << shiftJisNote << shiftJisText << b("CP932");
-        QTest::addRow("%s utf8-note", locale)
-            << locale << b("\xe3\x83\xa1\xe3\x83\xa2\r\nnote \xf0\x9f\x93\x9d\r\n") << u(u"メモ\r\nnote 📝\r\n")
-            << b("UTF-8");
+        QTest::addRow("%s utf8-note", locale) << locale << b("\xe3\x83\xa1\xe3\x83\xa2\r\nnote \xf0\x9f\x93\x9d\r\n")
+                                              << u(u"メモ\r\nnote 📝\r\n") << b("UTF-8");
         QTest::addRow("%s ascii-note", locale) << locale << b("plain\r\n\r\n") << u(u"plain\r\n\r\n") << b("UTF-8");
         QTest::addRow("%s empty", locale) << locale << QByteArray() << QString() << b("UTF-8");
         QTest::addRow("%s utf8-byte-order-mark", locale)
@@ -117,8 +116,8 @@ void TestMemoText::savesLineBreaksAsCrLf_data()
     QTest::newRow("held-byte-before-lf") << b("\xff\nx") << u(u"\xdcff\r\nx") << b("\xff\r\nx");
     // Not Shift-JIS (a lead byte before LF), so the LF is a line break of
     // the bytes held in UTF-8.
-    QTest::newRow("shift-jis-lead-before-lf") << b("\x95\x5c\x82\n") << u(u"\xdc95\\\xdc82\r\n")
-                                              << b("\x95\x5c\x82\r\n");
+    QTest::newRow("shift-jis-lead-before-lf")
+        << b("\x95\x5c\x82\n") << u(u"\xdc95\\\xdc82\r\n") << b("\x95\x5c\x82\r\n");
 }
 
 void TestMemoText::savesLineBreaksAsCrLf()
@@ -144,7 +143,8 @@ void TestMemoText::fallsBackToUtf8ForTypedText_data()
         << u(u"ファイル\r\n😀");
     QTest::newRow("yen-in-shift-jis-note") << b("\x95\x5c") << u(u"¥") << b("\xe8\xa1\xa8\xc2\xa5") << u(u"表¥");
     // A stray surrogate has no UTF-8 form; it alone becomes U+FFFD.
-    QTest::newRow("stray-surrogate") << b("\x95\x5c") << u(u"\xd800") << b("\xe8\xa1\xa8\xef\xbf\xbd") << u(u"表\xfffd");
+    QTest::newRow("stray-surrogate") << b("\x95\x5c") << u(u"\xd800") << b("\xe8\xa1\xa8\xef\xbf\xbd")
+                                     << u(u"表\xfffd");
 }
 
 void TestMemoText::fallsBackToUtf8ForTypedText()
@@ -170,8 +170,8 @@ void TestMemoText::fallsBackToUtf8ForTypedText()
 // Shift-JIS's own lead-byte rule.
 void TestMemoText::readsAsEachCodePageAdjustsItsBytes()
 {
-    const QList<QByteArray> pieces = {b("\r"), b("\n"), b("\r\n"), b("\x95\x5c"), b("\x81\x81"), b("\x83\x74"),
-                                      b("\x82"), b("\xb1"), b("a"), b("\xe8\xa1\xa8")};
+    const QList<QByteArray> pieces = {b("\r"),       b("\n"),   b("\r\n"), b("\x95\x5c"), b("\x81\x81"),
+                                      b("\x83\x74"), b("\x82"), b("\xb1"), b("a"),        b("\xe8\xa1\xa8")};
     const TCodePage shiftJis = TCodePage::ShiftJis();
     const TCodePage utf8 = TCodePage::Utf8();
     QRandomGenerator random(2001);
@@ -236,8 +236,8 @@ void TestMemoText::readAheadGivesWhatReadingAtOnceGives()
     const String later = DecodeValidUtf8Memo(*ahead.bytes);
     QCOMPARE(later, atOnce.text);
     QCOMPARE(ahead.length, later.size());
-    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(2), later.size() / 2, later.size(),
-                                  later.size() + 1}) {
+    for (const qsizetype count :
+         {qsizetype(0), qsizetype(1), qsizetype(2), later.size() / 2, later.size(), later.size() + 1}) {
         const String start = ValidUtf8MemoStart(*ahead.bytes, count);
         QVERIFY(later.startsWith(start));
         QVERIFY(start.size() >= qMin(count, later.size()));
