@@ -175,7 +175,11 @@ class Memobar:
         returns the memo window, once it is mapped and has the focus."""
         before = set(self.viewable_windows())
         self.session.click(*self.button_point(slot))
+        return self.wait_for_new_memo_window(before, slot)
 
+    def wait_for_new_memo_window(self, before, slot):
+        """The memo window of button `slot`: one that is not in `before` and
+        is mapped with the focus."""
         def shown():
             self.check_running()
             for w in self.viewable_windows():
@@ -184,6 +188,17 @@ class Memobar:
             return None
         return wait_for(shown, lambda: f"the memo window of button {slot} to be shown with the focus "
                         f"(mapped now: {self.describe_viewable()})")
+
+    def wait_for_message_box(self, what):
+        """A message box of the program, once it is mapped with the focus."""
+        def message_box():
+            self.check_running()
+            for w in self.viewable_windows():
+                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w):
+                    return w
+            return None
+        return wait_for(message_box, lambda: f"{what} with the focus (mapped now: {self.describe_viewable()})")
 
     def close_window(self, window):
         """Closes a memo window through the window manager and waits until it is hidden."""

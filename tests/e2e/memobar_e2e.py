@@ -126,15 +126,7 @@ def case_first_run(binary):
         app.start()
         seen = []
         for n in range(1, 6):
-            def message_box():
-                app.check_running()
-                for w in app.viewable_windows():
-                    types = s.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
-                    if "_NET_WM_WINDOW_TYPE_DIALOG" in types and s.has_focus(w):
-                        return w
-                return None
-            box = wait_for(message_box, lambda: f"missing-file message {n} of 5 with the focus "
-                           f"(mapped now: {app.describe_viewable()})")
+            box = app.wait_for_message_box(f"missing-file message {n} of 5")
             check(box not in seen, f"message {n} is window {box:#x} again")
             check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
                         f"_NET_WM_NAME of message {n}")
@@ -320,6 +312,37 @@ def case_placement(binary):
         app.quit()
 
 
+def case_replaced_executable(binary):
+    """The executable replaced on disk while the program runs, by a rename as
+    package upgrades and builds do: the settings still go to memobar.ini
+    beside it, and the message boxes are still captioned with its name."""
+    with running(binary, memos=EMPTY_NOTES) as (s, app):
+        app.start()
+        app.wait_for_main()
+        memo = app.click_button(1)
+        replacement = app.executable + ".new"
+        shutil.copy2(binary, replacement)
+        os.rename(replacement, app.executable)
+        app.close_window(memo)
+        check_equal(sorted(os.listdir(app.bin_dir)), ["memobar", "memobar.ini"],
+                    "files beside the replaced executable after a memo window closed")
+        check_equal(sorted(app.settings()), ["Form2"], "sections of memobar.ini")
+
+        # Button 2's note has gone since the start: its button announces it.
+        os.remove(app.memo_path(2))
+        before = set(app.viewable_windows())
+        s.click(*app.button_point(2))
+        box = app.wait_for_message_box("the missing-file message of Memo2.txt")
+        check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
+                    "_NET_WM_NAME of a message box after the executable was replaced")
+        s.key("Return")
+        app.close_window(app.wait_for_new_memo_window(before | {box}, 2))
+        app.quit()
+        check_equal(sorted(os.listdir(app.bin_dir)), ["memobar", "memobar.ini"],
+                    "files beside the replaced executable after exit")
+        check_equal(sorted(app.settings()), ["Form", "Form2", "Form3"], "sections of memobar.ini after exit")
+
+
 MONITOR_WIDTH, MONITOR_HEIGHT = 1280, 1024
 MONITOR_ROWS = [
     # slot, stored Left/Top, where the frame must come up given its outer bounds
@@ -411,6 +434,7 @@ CASES = {
     "notes": case_notes,
     "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
+    "replaced_executable": case_replaced_executable,
     "placement": case_placement,
     "two_monitors": case_two_monitors,
     "taskbar": case_taskbar,
