@@ -38,14 +38,14 @@ def check_equal(actual, expected, what):
 
 
 @contextlib.contextmanager
-def running(binary, screen="1600x900x24", memos=None, settings=None, characters=""):
+def running(binary, screen="1600x900x24", memos=None, settings=None, characters="", window_manager=True):
     """An X session with a fresh memobar copy, set up but not started.
 
     `memos` maps slots to the bytes of memo files to create before the run;
     slots left out have no file. A failure's report gets the mapped windows
     and the program's and the window manager's output, read before
     everything is cleaned up."""
-    with X11Session(screen) as session:
+    with X11Session(screen, window_manager) as session:
         app = Memobar(session, binary)
         try:
             for slot, data in (memos or {}).items():
@@ -282,6 +282,36 @@ def case_geometry(binary):
         app.quit()
 
 
+def case_session_end_before_the_bar(binary):
+    """A session that ends while a start-up message is up, before the bar has
+    been on the screen, leaves the bar's section as it was: the bar has no
+    outer bounds yet, only its client area's size. (That a bar closed
+    normally keeps its bounds, frame included, first_run and geometry show.)"""
+    settings = b"[Form]\r\nLeft=300\r\nTop=200\r\n"
+    notes = {slot: b"" for slot in range(2, 6)}  # no Memo1.txt: its message comes first
+    with running(binary, memos=notes) as (s, app):
+        with open(app.settings_path, "wb") as f:
+            f.write(settings)
+        app.start()
+        app.wait_for_message_box("the missing-file message of Memo1.txt")
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_for_exit()
+        with open(app.settings_path, "rb") as f:
+            check_equal(f.read(), settings, "the settings file after the session ended before the bar was shown")
+
+
+def case_session_end_without_a_frame(binary):
+    """With no window manager, a bar on the screen has no frame and its client
+    area is its outer bounds: a session end keeps them."""
+    with running(binary, memos=EMPTY_NOTES, window_manager=False) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        bar = s.client_geometry(main)
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_for_exit()
+        check_equal(app.stored_geometry("Form"), tuple(bar), "[Form] after the session ended")
+
+
 def case_placement(binary):
     """Form3, the memo window of button 2, is placed by the window manager the
     first time, whatever [Form3] holds; Form2 honours [Form2]."""
@@ -435,6 +465,8 @@ CASES = {
     "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
     "replaced_executable": case_replaced_executable,
+    "session_end_before_the_bar": case_session_end_before_the_bar,
+    "session_end_without_a_frame": case_session_end_without_a_frame,
     "placement": case_placement,
     "two_monitors": case_two_monitors,
     "taskbar": case_taskbar,
