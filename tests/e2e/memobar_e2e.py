@@ -20,7 +20,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar  # noqa: E402
+from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar, SystemWideMemobar  # noqa: E402
 from x11session import Failure, X11Session, wait_for  # noqa: E402
 
 # The main window's designed position, the top-left corner of its frame.
@@ -38,15 +38,17 @@ def check_equal(actual, expected, what):
 
 
 @contextlib.contextmanager
-def running(binary, screen="1600x900x24", memos=None, settings=None, characters="", window_manager=True):
+def running(binary, screen="1600x900x24", memos=None, settings=None, characters="", window_manager=True,
+            system_wide=False):
     """An X session with a fresh memobar copy, set up but not started.
 
     `memos` maps slots to the bytes of memo files to create before the run;
-    slots left out have no file. A failure's report gets the mapped windows
-    and the program's and the window manager's output, read before
-    everything is cleaned up."""
+    slots left out have no file. `system_wide` installs the copy as a
+    system-wide install leaves it (see SystemWideMemobar). A failure's report
+    gets the mapped windows and the program's and the window manager's
+    output, read before everything is cleaned up."""
     with X11Session(screen, window_manager) as session:
-        app = Memobar(session, binary)
+        app = (SystemWideMemobar if system_wide else Memobar)(session, binary)
         try:
             for slot, data in (memos or {}).items():
                 app.write_memo(slot, data)
@@ -114,6 +116,14 @@ def wait_until_moved(session, window, old, what):
         g = session.outer_geometry(window)
         return g if (g.x, g.y) != (old.x, old.y) else None
     return wait_for(moved, what)
+
+
+def move(session, window, x, y, what):
+    """Moves a window's frame to x, y through the window manager; its outer
+    geometry once it has moved."""
+    start = session.outer_geometry(window)
+    session.move_resize(window, x, y)
+    return wait_until_moved(session, window, start, f"{what} to move")
 
 
 # --- cases ---------------------------------------------------------------------
@@ -242,14 +252,9 @@ def case_geometry(binary):
         check(left + right > 0 and top + bottom > 0,
               f"openbox draws no frame ({left, right, top, bottom}); the frame cannot be told apart")
 
-        start = outer(s, main)
-        s.move_resize(main, 300, 200)
-        main_outer = wait_until_moved(s, main, start, "the main window to move")
-
+        main_outer = move(s, main, 300, 200, "the main window")
         memo = app.click_button(1)
-        designed = outer(s, memo)
-        s.move_resize(memo, 500, 420)
-        memo_outer = wait_until_moved(s, memo, designed, "memo window 1 to move")
+        memo_outer = move(s, memo, 500, 420, "memo window 1")
         client = s.client_geometry(memo)
 
         # A resize asked of the window manager with a move, and a resize sent
@@ -373,6 +378,33 @@ def case_replaced_executable(binary):
         check_equal(sorted(app.settings()), ["Form", "Form2", "Form3"], "sections of memobar.ini after exit")
 
 
+def case_system_wide_install(binary):
+    """Installed in a folder its user may not write: memo windows close, the
+    program ends, and the windows' bounds are kept in the user's own
+    settings file and come back from it at the next start."""
+    with running(binary, memos=EMPTY_NOTES, system_wide=True) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        main_outer = move(s, main, 300, 200, "the main window")
+        memo = app.click_button(1)
+        memo_outer = move(s, memo, 500, 420, "memo window 1")
+        app.close_window(memo)
+        check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
+        app.quit()
+        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+        check_equal(os.listdir(app.bin_dir), ["memobar"], "files beside the executable")
+        check_equal(oct(os.stat(app.user_config).st_mode & 0o7777), oct(0o700),
+                    "mode of the user's settings folder")
+
+        app.start()
+        main = app.wait_for_main()
+        wait_for_outer(s, main, main_outer, "the main window's outer bounds in run 2")
+        memo = app.click_button(1)
+        wait_for_outer(s, memo, memo_outer, "memo window 1's outer bounds in run 2")
+        app.close_window(memo)
+        app.quit()
+
+
 MONITOR_WIDTH, MONITOR_HEIGHT = 1280, 1024
 MONITOR_ROWS = [
     # slot, stored Left/Top, where the frame must come up given its outer bounds
@@ -467,6 +499,7 @@ CASES = {
     "replaced_executable": case_replaced_executable,
     "session_end_before_the_bar": case_session_end_before_the_bar,
     "session_end_without_a_frame": case_session_end_without_a_frame,
+    "system_wide_install": case_system_wide_install,
     "placement": case_placement,
     "two_monitors": case_two_monitors,
     "taskbar": case_taskbar,
