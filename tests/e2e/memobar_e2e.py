@@ -126,6 +126,23 @@ def move(session, window, x, y, what):
     return wait_until_moved(session, window, start, f"{what} to move")
 
 
+def close_and_start_again(session, app, memo, main_outer, memo_outer):
+    """Closes memo window 1 and then the main window, which must keep their
+    outer bounds, and starts the program again: both windows come back
+    where they were, frame included."""
+    app.close_window(memo)
+    check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
+    app.quit()
+    check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+    app.start()
+    main = app.wait_for_main()
+    wait_for_outer(session, main, main_outer, "the main window's outer bounds in run 2")
+    memo = app.click_button(1)
+    wait_for_outer(session, memo, memo_outer, "memo window 1's outer bounds in run 2")
+    app.close_window(memo)
+    app.quit()
+
+
 # --- cases ---------------------------------------------------------------------
 
 
@@ -272,19 +289,7 @@ def case_geometry(binary):
                         f"outer size of memo window 1 after {how}")
             check_equal(s.client_geometry(memo)[2:], client[2:], f"client size of memo window 1 after {how}")
 
-        app.close_window(memo)
-        check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
-        app.quit()
-        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
-
-        # Run 2 puts both windows back where they were, frame included.
-        app.start()
-        main = app.wait_for_main()
-        wait_for_outer(s, main, main_outer, "the main window's outer bounds in run 2")
-        memo = app.click_button(1)
-        wait_for_outer(s, memo, memo_outer, "memo window 1's outer bounds in run 2")
-        app.close_window(memo)
-        app.quit()
+        close_and_start_again(s, app, memo, main_outer, memo_outer)
 
 
 def case_session_end_before_the_bar(binary):
@@ -388,21 +393,10 @@ def case_system_wide_install(binary):
         main_outer = move(s, main, 300, 200, "the main window")
         memo = app.click_button(1)
         memo_outer = move(s, memo, 500, 420, "memo window 1")
-        app.close_window(memo)
-        check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
-        app.quit()
-        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+        close_and_start_again(s, app, memo, main_outer, memo_outer)
         check_equal(os.listdir(app.bin_dir), ["memobar"], "files beside the executable")
         check_equal(oct(os.stat(app.user_config).st_mode & 0o7777), oct(0o700),
                     "mode of the user's settings folder")
-
-        app.start()
-        main = app.wait_for_main()
-        wait_for_outer(s, main, main_outer, "the main window's outer bounds in run 2")
-        memo = app.click_button(1)
-        wait_for_outer(s, memo, memo_outer, "memo window 1's outer bounds in run 2")
-        app.close_window(memo)
-        app.quit()
 
 
 MONITOR_WIDTH, MONITOR_HEIGHT = 1280, 1024
