@@ -41,6 +41,11 @@ void RestoreGeometry(TForm *form, const String &section)
 
 void SaveGeometry(TForm *form, const String &section)
 {
+    // A window that has not been on the screen has no outer bounds yet, only
+    // its client area's size: written as the outer size, the next start
+    // would take the frame off it once more. Its section stays as it is.
+    if (!form->BoundsKnown())
+        return;
     TIniFile ini(SettingsFileName());
     for (const GeometryKey &key : geometryKeys)
         ini.WriteInteger(section, QString::fromLatin1(key.Name), (form->*key.Get)());

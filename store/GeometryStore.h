@@ -13,5 +13,7 @@ String SettingsFileName();
 void RestoreGeometry(TForm *form, const String &section);
 
 // Writes the form's Left, Top, Width and Height, in this order, under
-// `section`. Throws EIniFileException when the settings file refuses a write.
+// `section`; a form whose outer bounds are not known yet (TForm::BoundsKnown)
+// writes nothing.
+// Throws EIniFileException when the settings file refuses a write.
 void SaveGeometry(TForm *form, const String &section);

@@ -71,6 +71,12 @@ public:
     void SetHeight(int value);
     int ClientWidth() const;
     int ClientHeight() const;
+    // True once the window has been shown and framed, or has been on the
+    // screen (where a window manager draws no frame). Only from then on are
+    // Left, Top, Width and Height its outer bounds: before the window
+    // manager has framed it, the frame's size is not known, and Width and
+    // Height may be those of its client area.
+    bool BoundsKnown() const;
 
     bool Visible() const;
     // Makes the form visible, in front and active. A hidden form runs its
@@ -105,6 +111,7 @@ private:
     friend class FormWindow;
     void HandleCloseRequest(bool &accepted);
     void HandleKey(const String &text, bool &handled);
+    void Exposed() { exposed_ = true; }
     // Tells the controls that the window became active.
     void Activated();
     // Returns the monitor the form was moved onto, or a null rectangle.
@@ -134,6 +141,7 @@ private:
     int left_, top_, width_, height_;
     int fontHeight_;
     bool shownOnce_ = false;
+    bool exposed_ = false;
     // An outer size was set for a form that is not fitted to its controls;
     // it is turned into a client size whenever the frame's size changes.
     bool outerSizeRequested_ = false;

@@ -2,7 +2,9 @@
 // The settings-file accessor. Created for one restore or one save and
 // released at the end of the handler. Writes are collected and reach the
 // file together when the accessor is released (UpdateFile): one new file
-// put in the old one's place, however many values were written.
+// put in the old one's place, however many values were written. In a folder
+// that the user may not write, a copy of the user's own stands in for the
+// file (see ProfileFilesOf in PrivateProfile.h).
 #include "System.h"
 
 #include <memory>

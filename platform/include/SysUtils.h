@@ -5,8 +5,10 @@
 // True when `fileName` refers to an existing file; a directory does not count.
 [[nodiscard]] bool FileExists(const String &fileName);
 
-// ParamStr(0) is the running executable's full path (through /proc/self/exe).
-// No other index is used by the program.
+// ParamStr(0) is the executable's full path as the program was started
+// (through /proc/self/exe, read as the process starts), also once the file
+// has been replaced or renamed on disk. No other index is used by the
+// program.
 String ParamStr(int index);
 
 // `fileName` with its extension replaced by `extension`. The extension is the

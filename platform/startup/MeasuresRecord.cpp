@@ -3,6 +3,7 @@
 
 #include "ExecutablePath.h"
 #include "FileAccess.h"
+#include "UserFolders.h"
 #include "X11Window.h"
 
 #include <QCryptographicHash>
@@ -102,22 +103,13 @@ int addMeasuringLibrary(struct dl_phdr_info *info, size_t, void *data)
     return 0;
 }
 
-QByteArray homeFolder(const char *variable, const char *fallback)
-{
-    const QByteArray value = qgetenv(variable);
-    if (value.startsWith('/'))
-        return value;
-    const QByteArray home = qgetenv("HOME");
-    return home.isEmpty() ? QByteArray() : home + '/' + fallback;
-}
-
 // Where a user's own font configuration and fonts may appear, whether they
 // are there now or not.
 QList<QByteArray> userFontPaths()
 {
     QList<QByteArray> paths;
-    const QByteArray config = homeFolder("XDG_CONFIG_HOME", ".config");
-    const QByteArray data = homeFolder("XDG_DATA_HOME", ".local/share");
+    const QByteArray config = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    const QByteArray data = UserBaseFolder("XDG_DATA_HOME", ".local/share");
     const QByteArray home = qgetenv("HOME");
     if (!config.isEmpty())
         paths << config + "/fontconfig" << config + "/fontconfig/fonts.conf" << config + "/fontconfig/conf.d";
@@ -233,6 +225,6 @@ TextMeasuresRecord ReadTextMeasuresRecord()
 
 QByteArray TextMeasuresFile()
 {
-    const QByteArray cache = homeFolder("XDG_CACHE_HOME", ".cache");
+    const QByteArray cache = UserBaseFolder("XDG_CACHE_HOME", ".cache");
     return cache.isEmpty() ? QByteArray() : cache + "/memobar/text-measures";
 }

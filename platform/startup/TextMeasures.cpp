@@ -2,15 +2,14 @@
 
 #include "FileAccess.h"
 #include "MeasuresRecord.h"
+#include "UserFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QList>
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -124,9 +123,7 @@ void keep()
     // file that cannot be written costs the next start its head start, no
     // more, and is said on standard error. Nothing is flushed to disk: a
     // record lost in a crash is made again.
-    const QByteArray folder = file.left(file.lastIndexOf('/'));
-    QDir().mkpath(QFile::decodeName(folder.left(folder.lastIndexOf('/'))));
-    ::mkdir(folder.constData(), 0700);
+    MakeUserFolder(file.left(file.lastIndexOf('/')));
     String reason;
     if (WriteWholeFileSafely(QFile::decodeName(file), RawBytes(content.constData(), size_t(content.size())), &reason,
                              Flush::No)

@@ -36,7 +36,9 @@ TIniFile::~TIniFile()
 
 int TIniFile::ReadInteger(const String &section, const String &ident, int defaultValue) const
 {
-    return StrToIntDef(GetPrivateProfileString(bytesOf(section), bytesOf(ident), RawBytes(), fileName_), defaultValue);
+    return StrToIntDef(
+        GetPrivateProfileString(bytesOf(section), bytesOf(ident), RawBytes(), ProfileFilesOf(fileName_).read),
+        defaultValue);
 }
 
 void TIniFile::WriteInteger(const String &section, const String &ident, int value)
@@ -49,7 +51,10 @@ void TIniFile::UpdateFile()
     if (pending_->empty())
         return;
     const std::vector<ProfileWrite> writes = std::exchange(*pending_, {});
+    // The file that refused the values is the one named: the user's own
+    // copy when the writes go there.
+    const ProfileFiles files = ProfileFilesOf(fileName_);
     String reason;
-    if (!WritePrivateProfileStrings(writes, fileName_, &reason))
-        throw EIniFileException(ExpandFileName(fileName_), reason);
+    if (!WritePrivateProfileStrings(writes, files, &reason))
+        throw EIniFileException(ExpandFileName(files.write), reason);
 }

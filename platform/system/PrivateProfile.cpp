@@ -1,7 +1,41 @@
 #include "PrivateProfile.h"
 
 #include "FileAccess.h"
+#include "FileHelpers.h"
 #include "IniText.h"
+#include "UserFolders.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+
+namespace {
+
+bool mayWrite(const QByteArray &path, int mode)
+{
+    return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+// Decided here, beneath the settings accessor, as the original platform
+// redirected such writes beneath its profile functions: the program goes on
+// naming one settings file, beside the executable, wherever it is installed,
+// and a folder closed to the user no longer keeps its windows from closing.
+// A read-only settings file in a folder the user may write is no install of
+// that kind: its writes are refused, as they always were.
+ProfileFiles ProfileFilesOf(const String &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (mayWrite(folderOf(name), W_OK | X_OK) || mayWrite(name, W_OK))
+        return {path, path, false};
+    const QByteArray config = UserBaseFolder("XDG_CONFIG_HOME", ".config");
+    if (config.isEmpty())
+        return {path, path, false};
+    const QByteArray own = config + "/memobar/" + nameOf(name);
+    const String ownPath = QFile::decodeName(own);
+    return {::access(own.constData(), F_OK) == 0 ? ownPath : path, ownPath, true};
+}
 
 RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &defaultValue,
                                  const String &path)
@@ -13,24 +47,29 @@ RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, c
     return value ? *value : defaultValue;
 }
 
-bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const String &path, String *reason)
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const ProfileFiles &files, String *reason)
 {
     // A missing file is written from nothing. One that exists but cannot be
-    // read is not written either: that would lose all its other lines.
+    // read is not written either: that would lose all its other lines. The
+    // user's own copy of a file the user may not read starts from nothing:
+    // the user never had those lines.
     RawBytes ini;
     String readReason;
-    if (ReadWholeFile(path, ini, &readReason) == ReadStatus::Failed) {
+    const bool copying = files.read != files.write;
+    if (ReadWholeFile(files.read, ini, &readReason) == ReadStatus::Failed && !copying) {
         if (reason)
             *reason = readReason;
         return false;
     }
     for (const ProfileWrite &write : writes)
         ini = IniText::SetValue(ini, write.section, write.key, write.value);
-    return WriteWholeFileSafely(path, ini, reason) == WriteStatus::Ok;
+    if (files.ownCopy)
+        MakeUserFolder(folderOf(QFile::encodeName(files.write)));
+    return WriteWholeFileSafely(files.write, ini, reason) == WriteStatus::Ok;
 }
 
 bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &value, const String &path,
                                String *reason)
 {
-    return WritePrivateProfileStrings({{section, key, value}}, path, reason);
+    return WritePrivateProfileStrings({{section, key, value}}, {path, path, false}, reason);
 }

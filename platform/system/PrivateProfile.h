@@ -6,6 +6,20 @@
 
 #include <vector>
 
+// The files that the values of the settings file at `path` are read from
+// and written to. Both are `path`, unless the user may write neither the
+// folder that holds it nor a settings file there, as for a program
+// installed for all users: the writes then go to the user's own copy of the
+// same name in $XDG_CONFIG_HOME/memobar/ (~/.config/memobar/ without it),
+// and the reads take that copy once it exists, `path` until then.
+struct ProfileFiles {
+    String read;
+    String write;
+    // `write` is the user's own copy, in a folder made when it is written.
+    bool ownCopy = false;
+};
+ProfileFiles ProfileFilesOf(const String &path);
+
 // Returns the value of `key` in `section` of the file at `path`, at most
 // 2047 bytes, with surrounding blanks and one pair of matching quotes
 // removed. Section and key names match without regard to ASCII case; the
@@ -23,13 +37,15 @@ struct ProfileWrite {
 
 // Sets each `key` in its `section` to its `value`, in order, creating the
 // file, the section or the key when missing and replacing the value in place
-// otherwise; every other byte of the file stays as it was. The file is
-// replaced once, in one step, so it is on disk either as it was or with
-// every value set, whole. Returns false, with the system's reason in
-// `reason`, when the write is refused; the file is then as it was.
-[[nodiscard]] bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const String &path,
+// otherwise; every other byte of the file stays as it was. The lines come
+// from `files.read` and go to `files.write`, so the user's own copy starts
+// as the file it stands in for. The file is replaced once, in one step, so
+// it is on disk either as it was or with every value set, whole. Returns
+// false, with the system's reason in `reason`, when the write is refused;
+// the file is then as it was.
+[[nodiscard]] bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const ProfileFiles &files,
                                               String *reason);
 
-// The same for one value.
+// The same for one value, read from and written to `path`.
 [[nodiscard]] bool WritePrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &value,
                                              const String &path, String *reason);

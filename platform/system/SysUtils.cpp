@@ -2,6 +2,7 @@
 
 #include "ExecutablePath.h"
 #include "FileAccess.h"
+#include "FileHelpers.h"
 
 #include <QFile>
 
@@ -9,8 +10,28 @@
 #include <unistd.h>
 
 namespace {
+
 String moduleFileNameOverride;
+
+constexpr char DeletedSuffix[] = " (deleted)";
+
+QByteArray pathAtStart()
+{
+    QByteArray path = RunningExecutablePath();
+    // Replaced already between the start and here: the kernel's suffix goes,
+    // unless the running file really has that name.
+    struct stat running;
+    struct stat named;
+    if (path.endsWith(DeletedSuffix) && ::stat("/proc/self/exe", &running) == 0
+        && !(::stat(path.constData(), &named) == 0 && sameFile(running, named)))
+        path.chop(int(sizeof DeletedSuffix - 1));
+    return path;
 }
+
+// Read before main, as early as the program can.
+const QByteArray startedAs = pathAtStart();
+
+} // namespace
 
 bool FileExists(const String &fileName)
 {
@@ -23,13 +44,16 @@ String ParamStr(int index)
         return String();
     if (!moduleFileNameOverride.isEmpty())
         return moduleFileNameOverride;
-    return QFile::decodeName(RunningExecutablePath());
+    return QFile::decodeName(StartedExecutablePath());
+}
+
+QByteArray StartedExecutablePath()
+{
+    return startedAs;
 }
 
 QByteArray RunningExecutablePath()
 {
-    // Worked out afresh each time: the executable's own path as the kernel
-    // reports it.
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)

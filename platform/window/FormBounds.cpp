@@ -27,6 +27,11 @@ QMargins TForm::Frame() const
     return same.isNull() ? lastKnownFrame[design_.BorderStyle == bsToolWindow ? bsSizeToolWin : bsToolWindow] : same;
 }
 
+bool TForm::BoundsKnown() const
+{
+    return shownOnce_ && (exposed_ || !Frame().isNull());
+}
+
 void TForm::Loaded()
 {
     if (design_.Scaled)

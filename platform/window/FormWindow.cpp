@@ -29,6 +29,12 @@ bool FormWindow::event(QEvent *event)
         const bool result = QWidget::event(event);
         if (title_.isEmpty())
             SetX11TitleExactly(this, title_);
+        // Sent before the window is mapped: its exposure is watched from
+        // here on.
+        if (windowHandle() && windowHandle() != watchedWindow_) {
+            watchedWindow_ = windowHandle();
+            watchedWindow_->installEventFilter(this);
+        }
         return result;
     }
     case QEvent::Move:
@@ -46,6 +52,13 @@ bool FormWindow::event(QEvent *event)
     default:
         return QWidget::event(event);
     }
+}
+
+bool FormWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        form_->Exposed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormWindow::closeEvent(QCloseEvent *event)

@@ -1,7 +1,10 @@
 #pragma once
 // The top-level widget behind a TForm. It hands the window system's requests
-// (close, keys, activation) to its form.
+// (close, keys, activation) to its form, and tells it when the window is on
+// the screen.
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 class TForm;
 
@@ -15,10 +18,12 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TForm *form_;
     QString title_;
+    QPointer<QWindow> watchedWindow_; // the native window whose exposure is watched
 };

@@ -8,6 +8,7 @@ the window manager's close request.
 """
 
 import os
+import pwd
 import shutil
 import subprocess
 
@@ -49,6 +50,10 @@ class Memobar:
         if not os.path.exists(self.executable):
             shutil.copy2(binary, self.executable)
         self.settings_path = self.executable + ".ini"
+        # Who runs the program (uid, gid), and what its environment adds:
+        # None and nothing for the test's own user and the session's.
+        self.user = None
+        self.env = {}
         self.process = None
         self.runs = 0
         self.main = None
@@ -103,14 +108,16 @@ class Memobar:
         self.runs += 1
         # Remembered text measures live with the session's folder, so that a
         # case's later runs start from what its first run kept.
-        env = dict(self.session.env, XDG_CACHE_HOME=os.path.join(self.session.dir, "cache"), **(env or {}))
+        env = {**self.session.env, "XDG_CACHE_HOME": os.path.join(self.session.dir, "cache"), **self.env,
+               **(env or {})}
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
+        as_user = {} if self.user is None else {"user": self.user[0], "group": self.user[1], "extra_groups": []}
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
                 [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
-                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent, **as_user)
         self.main = None
         return self
 
@@ -175,7 +182,11 @@ class Memobar:
         returns the memo window, once it is mapped and has the focus."""
         before = set(self.viewable_windows())
         self.session.click(*self.button_point(slot))
+        return self.wait_for_new_memo_window(before, slot)
 
+    def wait_for_new_memo_window(self, before, slot):
+        """The memo window of button `slot`: one that is not in `before` and
+        is mapped with the focus."""
         def shown():
             self.check_running()
             for w in self.viewable_windows():
@@ -184,6 +195,17 @@ class Memobar:
             return None
         return wait_for(shown, lambda: f"the memo window of button {slot} to be shown with the focus "
                         f"(mapped now: {self.describe_viewable()})")
+
+    def wait_for_message_box(self, what):
+        """A message box of the program, once it is mapped with the focus."""
+        def message_box():
+            self.check_running()
+            for w in self.viewable_windows():
+                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w):
+                    return w
+            return None
+        return wait_for(message_box, lambda: f"{what} with the focus (mapped now: {self.describe_viewable()})")
 
     def close_window(self, window):
         """Closes a memo window through the window manager and waits until it is hidden."""
@@ -194,3 +216,46 @@ class Memobar:
         """Closes the main window through the window manager; the program must end."""
         self.session.close(self.main)
         self.wait_for_exit()
+
+
+class SystemWideMemobar(Memobar):
+    """memobar as a system-wide install leaves it: its folder closed to the
+    user who runs it, who has a home of their own.
+
+    Run as root, the folder is root's and the program runs as nobody, in a
+    working folder and with a home and a runtime folder that nobody owns.
+    Run as anyone else, the folder is closed to writes (mode 0555) and the
+    program runs as the test's user. Either way the settings it writes are
+    in the user's own copy, ~/.config/memobar/memobar.ini, which
+    `settings_path` names; the executable's folder must stay as it was."""
+
+    def __init__(self, session, binary):
+        # The user must reach the folders inside the session's own.
+        os.chmod(session.dir, 0o711)
+        base = os.path.join(session.dir, "system")
+        os.mkdir(base, 0o755)
+        super().__init__(session, binary, base)
+        home = os.path.join(base, "home")
+        runtime = os.path.join(base, "runtime")
+        os.mkdir(home, 0o700)
+        os.mkdir(runtime, 0o700)
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            self.user = (nobody.pw_uid, nobody.pw_gid)
+            for folder in (self.work_dir, home, runtime):
+                os.chown(folder, *self.user)
+        else:
+            os.chmod(self.bin_dir, 0o555)
+        self.env = {"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CACHE_HOME": os.path.join(home, ".cache")}
+        self.user_config = os.path.join(home, ".config", "memobar")
+        self.settings_path = os.path.join(self.user_config, "memobar.ini")
+
+    def write_memo(self, slot, data):
+        super().write_memo(slot, data)
+        if self.user is not None:
+            os.chown(self.memo_path(slot), *self.user)
+
+    def stop(self):
+        super().stop()
+        # Open again, so that the session's folder can be removed.
+        os.chmod(self.bin_dir, 0o755)

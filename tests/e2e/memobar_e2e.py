@@ -20,7 +20,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar  # noqa: E402
+from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar, SystemWideMemobar  # noqa: E402
 from x11session import Failure, X11Session, wait_for  # noqa: E402
 
 # The main window's designed position, the top-left corner of its frame.
@@ -38,15 +38,17 @@ def check_equal(actual, expected, what):
 
 
 @contextlib.contextmanager
-def running(binary, screen="1600x900x24", memos=None, settings=None, characters=""):
+def running(binary, screen="1600x900x24", memos=None, settings=None, characters="", window_manager=True,
+            system_wide=False):
     """An X session with a fresh memobar copy, set up but not started.
 
     `memos` maps slots to the bytes of memo files to create before the run;
-    slots left out have no file. A failure's report gets the mapped windows
-    and the program's and the window manager's output, read before
-    everything is cleaned up."""
-    with X11Session(screen) as session:
-        app = Memobar(session, binary)
+    slots left out have no file. `system_wide` installs the copy as a
+    system-wide install leaves it (see SystemWideMemobar). A failure's report
+    gets the mapped windows and the program's and the window manager's
+    output, read before everything is cleaned up."""
+    with X11Session(screen, window_manager) as session:
+        app = (SystemWideMemobar if system_wide else Memobar)(session, binary)
         try:
             for slot, data in (memos or {}).items():
                 app.write_memo(slot, data)
@@ -116,6 +118,31 @@ def wait_until_moved(session, window, old, what):
     return wait_for(moved, what)
 
 
+def move(session, window, x, y, what):
+    """Moves a window's frame to x, y through the window manager; its outer
+    geometry once it has moved."""
+    start = session.outer_geometry(window)
+    session.move_resize(window, x, y)
+    return wait_until_moved(session, window, start, f"{what} to move")
+
+
+def close_and_start_again(session, app, memo, main_outer, memo_outer):
+    """Closes memo window 1 and then the main window, which must keep their
+    outer bounds, and starts the program again: both windows come back
+    where they were, frame included."""
+    app.close_window(memo)
+    check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
+    app.quit()
+    check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+    app.start()
+    main = app.wait_for_main()
+    wait_for_outer(session, main, main_outer, "the main window's outer bounds in run 2")
+    memo = app.click_button(1)
+    wait_for_outer(session, memo, memo_outer, "memo window 1's outer bounds in run 2")
+    app.close_window(memo)
+    app.quit()
+
+
 # --- cases ---------------------------------------------------------------------
 
 
@@ -126,15 +153,7 @@ def case_first_run(binary):
         app.start()
         seen = []
         for n in range(1, 6):
-            def message_box():
-                app.check_running()
-                for w in app.viewable_windows():
-                    types = s.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
-                    if "_NET_WM_WINDOW_TYPE_DIALOG" in types and s.has_focus(w):
-                        return w
-                return None
-            box = wait_for(message_box, lambda: f"missing-file message {n} of 5 with the focus "
-                           f"(mapped now: {app.describe_viewable()})")
+            box = app.wait_for_message_box(f"missing-file message {n} of 5")
             check(box not in seen, f"message {n} is window {box:#x} again")
             check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
                         f"_NET_WM_NAME of message {n}")
@@ -270,14 +289,9 @@ def case_geometry(binary):
         check(left + right > 0 and top + bottom > 0,
               f"openbox draws no frame ({left, right, top, bottom}); the frame cannot be told apart")
 
-        start = outer(s, main)
-        s.move_resize(main, 300, 200)
-        main_outer = wait_until_moved(s, main, start, "the main window to move")
-
+        main_outer = move(s, main, 300, 200, "the main window")
         memo = app.click_button(1)
-        designed = outer(s, memo)
-        s.move_resize(memo, 500, 420)
-        memo_outer = wait_until_moved(s, memo, designed, "memo window 1 to move")
+        memo_outer = move(s, memo, 500, 420, "memo window 1")
         client = s.client_geometry(memo)
 
         # A resize asked of the window manager with a move, and a resize sent
@@ -295,19 +309,37 @@ def case_geometry(binary):
                         f"outer size of memo window 1 after {how}")
             check_equal(s.client_geometry(memo)[2:], client[2:], f"client size of memo window 1 after {how}")
 
-        app.close_window(memo)
-        check_equal(app.stored_geometry("Form2"), tuple(memo_outer), "[Form2] after closing memo window 1")
-        app.quit()
-        check_equal(app.stored_geometry("Form"), tuple(main_outer), "[Form] after closing the main window")
+        close_and_start_again(s, app, memo, main_outer, memo_outer)
 
-        # Run 2 puts both windows back where they were, frame included.
+
+def case_session_end_before_the_bar(binary):
+    """A session that ends while a start-up message is up, before the bar has
+    been on the screen, leaves the bar's section as it was: the bar has no
+    outer bounds yet, only its client area's size. (That a bar closed
+    normally keeps its bounds, frame included, first_run and geometry show.)"""
+    settings = b"[Form]\r\nLeft=300\r\nTop=200\r\n"
+    notes = {slot: b"" for slot in range(2, 6)}  # no Memo1.txt: its message comes first
+    with running(binary, memos=notes) as (s, app):
+        with open(app.settings_path, "wb") as f:
+            f.write(settings)
+        app.start()
+        app.wait_for_message_box("the missing-file message of Memo1.txt")
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_for_exit()
+        with open(app.settings_path, "rb") as f:
+            check_equal(f.read(), settings, "the settings file after the session ended before the bar was shown")
+
+
+def case_session_end_without_a_frame(binary):
+    """With no window manager, a bar on the screen has no frame and its client
+    area is its outer bounds: a session end keeps them."""
+    with running(binary, memos=EMPTY_NOTES, window_manager=False) as (s, app):
         app.start()
         main = app.wait_for_main()
-        wait_for_outer(s, main, main_outer, "the main window's outer bounds in run 2")
-        memo = app.click_button(1)
-        wait_for_outer(s, memo, memo_outer, "memo window 1's outer bounds in run 2")
-        app.close_window(memo)
-        app.quit()
+        bar = s.client_geometry(main)
+        app.process.send_signal(signal.SIGTERM)
+        app.wait_for_exit()
+        check_equal(app.stored_geometry("Form"), tuple(bar), "[Form] after the session ended")
 
 
 def case_placement(binary):
@@ -338,6 +370,53 @@ def case_placement(binary):
         app.close_window(form3)
         app.close_window(form2)
         app.quit()
+
+
+def case_replaced_executable(binary):
+    """The executable replaced on disk while the program runs, by a rename as
+    package upgrades and builds do: the settings still go to memobar.ini
+    beside it, and the message boxes are still captioned with its name."""
+    with running(binary, memos=EMPTY_NOTES) as (s, app):
+        app.start()
+        app.wait_for_main()
+        memo = app.click_button(1)
+        replacement = app.executable + ".new"
+        shutil.copy2(binary, replacement)
+        os.rename(replacement, app.executable)
+        app.close_window(memo)
+        check_equal(sorted(os.listdir(app.bin_dir)), ["memobar", "memobar.ini"],
+                    "files beside the replaced executable after a memo window closed")
+        check_equal(sorted(app.settings()), ["Form2"], "sections of memobar.ini")
+
+        # Button 2's note has gone since the start: its button announces it.
+        os.remove(app.memo_path(2))
+        before = set(app.viewable_windows())
+        s.click(*app.button_point(2))
+        box = app.wait_for_message_box("the missing-file message of Memo2.txt")
+        check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(),
+                    "_NET_WM_NAME of a message box after the executable was replaced")
+        s.key("Return")
+        app.close_window(app.wait_for_new_memo_window(before | {box}, 2))
+        app.quit()
+        check_equal(sorted(os.listdir(app.bin_dir)), ["memobar", "memobar.ini"],
+                    "files beside the replaced executable after exit")
+        check_equal(sorted(app.settings()), ["Form", "Form2", "Form3"], "sections of memobar.ini after exit")
+
+
+def case_system_wide_install(binary):
+    """Installed in a folder its user may not write: memo windows close, the
+    program ends, and the windows' bounds are kept in the user's own
+    settings file and come back from it at the next start."""
+    with running(binary, memos=EMPTY_NOTES, system_wide=True) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        main_outer = move(s, main, 300, 200, "the main window")
+        memo = app.click_button(1)
+        memo_outer = move(s, memo, 500, 420, "memo window 1")
+        close_and_start_again(s, app, memo, main_outer, memo_outer)
+        check_equal(os.listdir(app.bin_dir), ["memobar"], "files beside the executable")
+        check_equal(oct(os.stat(app.user_config).st_mode & 0o7777), oct(0o700),
+                    "mode of the user's settings folder")
 
 
 MONITOR_WIDTH, MONITOR_HEIGHT = 1280, 1024
@@ -432,6 +511,10 @@ CASES = {
     "minimised": case_minimised,
     "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
+    "replaced_executable": case_replaced_executable,
+    "session_end_before_the_bar": case_session_end_before_the_bar,
+    "session_end_without_a_frame": case_session_end_without_a_frame,
+    "system_wide_install": case_system_wide_install,
     "placement": case_placement,
     "two_monitors": case_two_monitors,
     "taskbar": case_taskbar,

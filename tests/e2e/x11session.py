@@ -88,10 +88,12 @@ class X11Session:
     `screen` is Xvfb's screen size ("WxHxDEPTH"). The display number is chosen
     by Xvfb itself (-displayfd): it takes the first number whose socket and
     lock file are free, atomically, so that sessions started in parallel
-    never share a display."""
+    never share a display. With `window_manager` false, openbox is left out:
+    windows are then mapped as they are, without a frame."""
 
-    def __init__(self, screen="1600x900x24"):
+    def __init__(self, screen="1600x900x24", window_manager=True):
         self.screen = screen
+        self.window_manager = window_manager
         self.dir = None
         self.display = None
         self.xvfb = None
@@ -144,6 +146,8 @@ class X11Session:
             if name in os.environ:
                 self.env[name] = os.environ[name]
         wait_for(lambda: self._succeeds(["xdpyinfo"]), f"the X server on {self.display}")
+        if not self.window_manager:
+            return
         with self._log("openbox.log") as log:
             self.openbox = subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,

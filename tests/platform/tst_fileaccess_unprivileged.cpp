@@ -65,6 +65,8 @@ private slots:
     void unreadableFile_data();
     void unreadableFile();
     void refusedSettingsWriteThrowsNamingPath();
+    void settingsBesideAClosedFolder_data();
+    void settingsBesideAClosedFolder();
     void entryThatIsNoRegularFile_data();
     void entryThatIsNoRegularFile();
     void danglingLinkGetsItsTarget_data();
@@ -187,6 +189,96 @@ void TestFileAccessUnprivileged::refusedSettingsWriteThrowsNamingPath()
     }
     QCOMPARE(readFileBytes(dir.iniPath()), oldContent);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("memobar.ini")});
+}
+
+void TestFileAccessUnprivileged::settingsBesideAClosedFolder_data()
+{
+    QTest::addColumn<int>("fileMode"); // of the settings file in the closed folder; -1: there is none
+    // XDG_CONFIG_HOME: "config" (a folder of the test's), "unset", "relative"
+    // (which does not count) or "closed" (a folder the user may not write).
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QByteArray>("ownCopy"); // after the write; empty: none is made
+    QTest::addColumn<bool>("refused");       // the write fails, naming the file it could not write
+
+    const QByteArray fromNothing = "[Form]\r\nTop=5\r\n";
+    QTest::newRow("no settings file") << -1 << "config" << fromNothing << false;
+    QTest::newRow("read-only settings file: copied")
+        << 0444 << "unset" << QByteArray("[Form]\r\nLeft=1\r\nTop=5\r\n[Other]\r\nKey=v\r\n") << false;
+    QTest::newRow("unreadable settings file") << 0000 << "relative" << fromNothing << false;
+    QTest::newRow("own copy cannot be made") << -1 << "closed" << QByteArray() << true;
+    // A settings file the user may write is the one to write, and the
+    // closed folder refuses its safe replacement.
+    QTest::newRow("writable settings file") << 0644 << "config" << QByteArray() << true;
+}
+
+// A program folder the user may not write, as a system-wide install has:
+// the settings go to the user's own copy, which reads take once it exists.
+void TestFileAccessUnprivileged::settingsBesideAClosedFolder()
+{
+    QFETCH(int, fileMode);
+    QFETCH(QString, configHome);
+    QFETCH(QByteArray, ownCopy);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QDir root(dir.path());
+    QVERIFY(root.mkdir(QStringLiteral("bin")) && root.mkdir(QStringLiteral("home"))
+            && root.mkdir(QStringLiteral("config")));
+    const QString settings = dir.filePath(QStringLiteral("bin/memobar.ini"));
+    const QByteArray systemWide = "[Form]\r\nLeft=1\r\n[Other]\r\nKey=v\r\n";
+    if (fileMode >= 0) {
+        writeFileBytes(settings, systemWide);
+        QCOMPARE(::chmod(QFile::encodeName(settings).constData(), mode_t(fileMode)), 0);
+    }
+    const ScopedMode closedBin(dir.filePath(QStringLiteral("bin")), 0555);
+    QVERIFY(closedBin.ok());
+    const ScopedMode closedConfig(dir.filePath(QStringLiteral("config")), configHome == "closed" ? 0555 : 0755);
+    QVERIFY(closedConfig.ok());
+
+    ScopedEnvironment environment;
+    environment.set("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+    if (configHome == QLatin1String("unset"))
+        environment.unset("XDG_CONFIG_HOME");
+    else
+        environment.set("XDG_CONFIG_HOME",
+                        configHome == QLatin1String("relative")
+                            ? QByteArray("config")
+                            : QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    const QString ownFolder = configHome == QLatin1String("unset") || configHome == QLatin1String("relative")
+        ? dir.filePath(QStringLiteral("home/.config/memobar"))
+        : dir.filePath(QStringLiteral("config/memobar"));
+    const QString own = ownFolder + QStringLiteral("/memobar.ini");
+
+    {
+        TIniFile ini(settings);
+        // Until the own copy exists, the settings file is read where it is.
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), -1),
+                 fileMode == 0444 || fileMode == 0644 ? 1 : -1);
+        ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Top"), 5);
+        try {
+            ini.UpdateFile();
+            QVERIFY2(!refused, "the write went through");
+        } catch (const EIniFileException &e) {
+            QVERIFY2(refused, qPrintable(e.Message()));
+            const QString named = fileMode == 0644 ? settings : own;
+            QVERIFY2(e.Message().contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(e.Message()));
+        }
+    }
+    if (ownCopy.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(ownFolder));
+    } else {
+        QCOMPARE(readFileBytes(own), ownCopy);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(ownFolder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        QCOMPARE(TIniFile(settings).ReadInteger(QStringLiteral("Form"), QStringLiteral("Top"), -1), 5);
+    }
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("bin"))),
+             fileMode >= 0 ? QStringList{QStringLiteral("memobar.ini")} : QStringList());
+    if (fileMode >= 0) {
+        QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0600) == 0);
+        QCOMPARE(readFileBytes(settings), systemWide);
+    }
 }
 
 void TestFileAccessUnprivileged::entryThatIsNoRegularFile_data()

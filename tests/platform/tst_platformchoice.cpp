@@ -1,55 +1,10 @@
 // Which platform plugin the program asks Qt for, from the environment.
 #include "PlatformChoice.h"
+#include "TestSupport.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QTest>
-
-#include <optional>
-#include <vector>
-
-namespace {
-
-// Sets or unsets environment variables and puts the old values back on scope
-// exit, so that the test leaves the process environment as it found it.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment()
-    {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->value)
-                qputenv(it->name.constData(), *it->value);
-            else
-                qunsetenv(it->name.constData());
-        }
-    }
-    void set(const char *name, const QByteArray &value)
-    {
-        save(name);
-        qputenv(name, value);
-    }
-    void unset(const char *name)
-    {
-        save(name);
-        qunsetenv(name);
-    }
-
-private:
-    struct Saved {
-        QByteArray name;
-        std::optional<QByteArray> value;
-    };
-    void save(const char *name)
-    {
-        Saved s{name, std::nullopt};
-        if (qEnvironmentVariableIsSet(name))
-            s.value = qgetenv(name);
-        saved_.push_back(s);
-    }
-    std::vector<Saved> saved_;
-};
-
-} // namespace
 
 class TestPlatformChoice : public QObject {
     Q_OBJECT

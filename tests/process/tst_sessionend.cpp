@@ -90,7 +90,8 @@ void TestSessionEnd::signalSavesEveryNoteThatHoldsText()
 // A session that ends while the missing-file message of slot 3 waits for an
 // answer saves what has been read by then, notes 1 and 2, and ends: the box
 // and those of later slots wait for nobody. Notes 4 and 5 are read only
-// after the save, so their files stay as they were.
+// after the save, so their files stay as they were. The bar has not been on
+// the screen yet and has no bounds to keep: no settings file is made.
 void TestSessionEnd::signalDuringStartUpMessage()
 {
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
@@ -110,6 +111,7 @@ void TestSessionEnd::signalDuringStartUpMessage()
     QCOMPARE(readFileBytes(program.notePath(memoFileName(4))), noteWithLf(4));
     QCOMPARE(entriesOf(program.notesFolder()),
              (QStringList{QStringLiteral("Memo1.txt"), QStringLiteral("Memo2.txt"), QStringLiteral("Memo4.txt")}));
+    QCOMPARE(entriesOf(program.binFolder()), QStringList{QStringLiteral("memobar")});
 }
 
 // A note that cannot be saved (a folder has taken its file's place since it

@@ -26,6 +26,36 @@ ScopedWorkingDir::~ScopedWorkingDir()
     QDir::setCurrent(previous_);
 }
 
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+        if (it->value)
+            qputenv(it->name.constData(), *it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
+}
+
+void ScopedEnvironment::set(const char *name, const QByteArray &value)
+{
+    save(name);
+    qputenv(name, value);
+}
+
+void ScopedEnvironment::unset(const char *name)
+{
+    save(name);
+    qunsetenv(name);
+}
+
+void ScopedEnvironment::save(const char *name)
+{
+    Saved s{name, std::nullopt};
+    if (qEnvironmentVariableIsSet(name))
+        s.value = qgetenv(name);
+    saved_.push_back(s);
+}
+
 QString memoFileName(int slot)
 {
     return QStringLiteral("Memo%1.txt").arg(slot);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
+#include <vector>
 
 // Makes a fresh temporary directory the working directory for its lifetime
 // and points the executable path (and so the settings file) into it.
@@ -22,6 +24,26 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+};
+
+// Sets or unsets environment variables and puts the old values back on scope
+// exit, so that a test leaves the process environment as it found it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    void set(const char *name, const QByteArray &value);
+    void unset(const char *name);
+
+private:
+    struct Saved {
+        QByteArray name;
+        std::optional<QByteArray> value;
+    };
+    void save(const char *name);
+    std::vector<Saved> saved_;
 };
 
 // The memo file of slot 1 to 5, "Memo1.txt" to "Memo5.txt".
