@@ -11,6 +11,10 @@
 // program.
 String ParamStr(int index);
 
+// Reads the executable's path now and keeps it for ParamStr(0). Called on
+// main's first lines, before anything can replace the file.
+void RememberStartedExecutablePath();
+
 // `fileName` with its extension replaced by `extension`. The extension is the
 // part from the last '.' after the last '/'; a name without one gets
 // `extension` appended.

@@ -10,7 +10,7 @@
 QByteArray RunningExecutablePath();
 
 // The executable's path as the program was started, in the file system's
-// bytes: read as the process starts and kept, so that a replaced or renamed
-// file changes nothing. ParamStr(0) gives this path unless a test has set
+// bytes: read once (RememberStartedExecutablePath, the first thing main
+// does) and kept, so that a replaced or renamed file changes nothing. ParamStr(0) gives this path unless a test has set
 // another.
 QByteArray StartedExecutablePath();

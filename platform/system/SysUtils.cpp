@@ -28,10 +28,19 @@ QByteArray pathAtStart()
     return path;
 }
 
-// Read before main, as early as the program can.
-const QByteArray startedAs = pathAtStart();
+QByteArray &startedAs()
+{
+    static QByteArray path;
+    return path;
+}
 
 } // namespace
+
+void RememberStartedExecutablePath()
+{
+    if (startedAs().isEmpty())
+        startedAs() = pathAtStart();
+}
 
 bool FileExists(const String &fileName)
 {
@@ -49,7 +58,8 @@ String ParamStr(int index)
 
 QByteArray StartedExecutablePath()
 {
-    return startedAs;
+    RememberStartedExecutablePath();
+    return startedAs();
 }
 
 QByteArray RunningExecutablePath()
