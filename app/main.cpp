@@ -3,6 +3,7 @@
 #include "MemoFile.h"
 #include "Project.h"
 #include "SessionEnd.h"
+#include "SingleCopy.h"
 #include "SysUtils.h"
 
 int main(int argc, char *argv[])
@@ -11,6 +12,10 @@ int main(int argc, char *argv[])
     // program is still starting ends it cleanly too.
     CatchSessionEndSignals();
     RememberStartedExecutablePath();
+    // A start in a folder where memobar already runs brings that copy's bar
+    // to the front and ends, before it reads or writes anything.
+    if (AnotherCopyRunsHere())
+        return 0;
     ReadMemoFilesWhileStarting();
     if (!Application->Initialize(argc, argv))
         return 1;

@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
+#include "SingleCopy.h"
 #include "StartUp.h"
 #include "SysUtils.h"
 #include "TextMeasures.h"
@@ -68,6 +69,14 @@ bool TApplication::Initialize(int &argc, char **argv)
     RegisterFontSubstitutes();
     QApplication::setWindowIcon(mainIcon());
     InstallSessionEndHandlers();
+    // A later start in this folder ends at once and leaves the bar to this
+    // copy, which brings it to the front as a click on it would; before the
+    // bar first appears there is nothing to bring.
+    WatchForOtherStarts([this] {
+        TForm *main = MainForm();
+        if (main && main->Visible())
+            main->Show();
+    });
     return true;
 }
 

@@ -14,6 +14,7 @@ import contextlib
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -248,6 +249,28 @@ def case_minimised(binary):
         s.type_text(" more")
         app.close_window(window)
         check_equal(app.read_memo(2), b"on disk, typed more", "Memo2.txt (the minimised window reloaded nothing)")
+
+
+def case_second_start(binary):
+    """A second start in the folder where memobar runs, through a link to it,
+    brings the running copy's bar to the front and ends at once."""
+    with running(binary, memos={**EMPTY_NOTES, 1: b"first"}) as (s, app):
+        app.start()
+        main = app.wait_for_main()
+        memo = app.click_button(1)
+        check(s.has_focus(memo), "memo window 1 has the focus before the second start")
+        link = os.path.join(s.dir, "same-folder")
+        os.symlink(app.work_dir, link)
+        env = {**s.env, "XDG_CACHE_HOME": os.path.join(s.dir, "cache")}
+        env.pop("QT_QPA_PLATFORM", None)
+        second = subprocess.run([app.executable], cwd=link, env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        check_equal(second.returncode, 0, "the second start's exit status")
+        check_equal(second.stderr, b"", "what the second start said")
+        wait_for(lambda: s.has_focus(main), "the running copy's bar to come to the front")
+        check(s.is_viewable(memo), "memo window 1 is still shown")
+        app.quit()
+        check_equal(app.read_memo(1), b"first", "Memo1.txt")
 
 
 def case_locale_encoding(binary):
@@ -509,6 +532,7 @@ CASES = {
     "first_run": case_first_run,
     "notes": case_notes,
     "minimised": case_minimised,
+    "second_start": case_second_start,
     "locale_encoding": case_locale_encoding,
     "geometry": case_geometry,
     "replaced_executable": case_replaced_executable,
