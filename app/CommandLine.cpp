@@ -26,7 +26,8 @@ Files:
 Options:
   -h, --help     show this help and exit
       --version  show the version and exit
-Other arguments are ignored. See memobar(1).
+Qt's own options, such as -display, go to Qt; others are ignored.
+See memobar(1) for more.
 )";
 
 const char version[] = "memobar " MEMOBAR_VERSION "\n";
