@@ -2,7 +2,6 @@
 # entry and the AppStream metainfo, both named by the application's id, the
 # icon "memobar" in the hicolor theme at 32 pixels (the design) and at the
 # larger sizes launchers use, the manual page and the licence.
-set(MEMOBAR_APP_ID io.github.memobar.Memobar)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MEMOBAR_APP_ID}.desktop
         DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MEMOBAR_APP_ID}.metainfo.xml

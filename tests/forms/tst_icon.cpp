@@ -1,9 +1,12 @@
 // The application icon: the picture installed for desktop menus (size,
 // opacity, colours and its main parts), its larger sizes for launchers, and
-// the window icon the program sets, which must be the same picture.
+// the window icon the program sets, which must be the same picture; and the
+// desktop entry the program names as its own.
 #include "ProgramUnderTest.h"
 
 #include <QColor>
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -43,6 +46,7 @@ private slots:
     void windowIconIsThePicture();
     void largerSizesRepeatEachPixel_data();
     void largerSizesRepeatEachPixel();
+    void namesItsOwnDesktopEntry();
 
 private:
     QImage icon_;
@@ -147,6 +151,18 @@ void TestIcon::largerSizesRepeatEachPixel()
                                      .arg(describe(drawn))));
         }
     }
+}
+
+void TestIcon::namesItsOwnDesktopEntry()
+{
+    // A Wayland compositor looks the desktop entry up by this id; the entry
+    // and the metainfo are installed under it.
+    const QString id = QGuiApplication::desktopFileName();
+    QVERIFY(!id.isEmpty());
+    QFile entry(kResources + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+    QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
+    QVERIFY(entry.readAll().contains("\nIcon=memobar\n"));
+    QVERIFY(QFile::exists(kResources + QLatin1Char('/') + id + QStringLiteral(".metainfo.xml")));
 }
 
 MEMOBAR_TEST_MAIN(TestIcon)
