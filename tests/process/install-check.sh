@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what lands there:
 # the program, a valid desktop entry and AppStream metainfo under the
 # application's id, the icon under the hicolor theme at each size, a manual
-# page that renders without a warning, and the licence.
+# page that renders without a warning, and the licence. Then uninstalls it
+# as `make uninstall` does and checks that every file is gone.
 #
 # `cmake --install` would write install_manifest.txt into the build folder.
 # The build's install script is run from a copy that writes it into the
@@ -22,4 +23,11 @@ sed "s|file(WRITE \"$build_dir/|file(WRITE \"$work/|" "$build_dir/cmake_install.
 cmake -DCMAKE_INSTALL_PREFIX="$prefix" -P "$script" > /dev/null
 "$source_dir/tests/process/installed-files-check.sh" "$prefix" "$source_dir"
 cmp -s "$prefix/share/doc/memobar/LICENSE" "$source_dir/LICENSE" || fail "licence missing or not LICENSE"
+
+# Something of another program's beside memobar's files stays.
+touch "$prefix/share/applications/other.desktop"
+"$source_dir/tools/uninstall.sh" "$work/install_manifest.txt" > /dev/null
+left="$(cd "$prefix" && find . ! -type d | sort)"
+[ "$left" = ./share/applications/other.desktop ] || fail "uninstalling left or removed: $left"
+[ ! -e "$prefix/share/doc/memobar" ] || fail "uninstalling left share/doc/memobar"
 echo "install-check: ok"
