@@ -37,7 +37,7 @@ run: deps
 	@./$(BUILD)/memobar
 
 test: deps test-deps build
-	$(MAKE) --no-print-directory unit-tests package-tests asan-tests fuzz-smoke
+	$(MAKE) --no-print-directory unit-tests asan-tests fuzz-smoke package-tests
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

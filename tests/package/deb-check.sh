@@ -61,12 +61,15 @@ sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | sed 's/^$/./
 sed -n '/^License: MIT$/,$p' "$copyright" | sed -n '/^ Permission is hereby granted/,$p' > "$work/held"
 cmp -s "$work/licence" "$work/held" || fail "copyright file does not end with the licence of LICENSE"
 
-# One version: the package's, the program's and the metainfo's newest release.
+# One version: the package's, the program's, the metainfo's newest release
+# and the manual page's.
 version="$(field Version)"
 said="$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- env -u DISPLAY "$root/usr/bin/memobar" --version)"
 [ "$said" = "memobar $version" ] || fail "the installed program says '$said', the package is $version"
 release="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/$id.metainfo.xml" | head -n 1)"
 [ "$release" = "$version" ] || fail "the metainfo's newest release is $release, the package is $version"
+page="$(zcat "$root/usr/share/man/man1/memobar.1.gz" | sed -n 's/^\.TH MEMOBAR 1 [^ ]* "memobar \([^"]*\)".*/\1/p')"
+[ "$page" = "$version" ] || fail "the manual page is of version '$page', the package is $version"
 
 python3 "$here/installed_run.py" "$root" nobody || fail "the installed program does not run as nobody"
 echo "deb-check: ok"
