@@ -4,7 +4,11 @@
 # and the longer runs it names:
 #   make bench installs what is missing, builds the benchmarks and prints their table
 #   make fuzz  runs every fuzz target for longer (FUZZ_SECONDS each, default 600)
+# and for packaging and installing:
+#   make deb        builds the unsigned Debian package into build-deb/
+#   make uninstall  removes what `cmake --install build` installed
 BUILD ?= build
+DEB_BUILD ?= build-deb
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
@@ -15,17 +19,25 @@ FUZZ_SMOKE_SECONDS ?= 20
 # Debian packages: to build, to run, and to test on a real X server.
 BUILD_PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev libfontconfig-dev libgl-dev \
                  fonts-ipafont-gothic
-TEST_PACKAGES = xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils desktop-file-utils \
-                util-linux imagemagick clang libclang-rt-14-dev locales python3
+TEST_PACKAGES = xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils desktop-file-utils appstream groff-base \
+                util-linux imagemagick clang libclang-rt-14-dev locales python3 lintian
+# What `make deb` needs beside the build packages.
+DEB_PACKAGES = debhelper dpkg-dev
 BENCH_PACKAGES = libbenchmark-dev xvfb openbox x11-utils python3
 
-.PHONY: run test build deps test-deps unit-tests asan-tests fuzz-build fuzz-smoke fuzz bench clean
+.PHONY: run test build deps test-deps unit-tests package-tests asan-tests fuzz-build fuzz-smoke fuzz bench \
+        deb deb-deps uninstall clean
 
-run: deps build
+# Only the program is built, and only a failed build says more than a line.
+run: deps
+	@echo "Building $(BUILD)/memobar"
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo --log-level=WARNING > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target memobar > $(BUILD)/run-build.log 2>&1 \
+		|| { cat $(BUILD)/run-build.log; exit 1; }
 	@./$(BUILD)/memobar
 
 test: deps test-deps build
-	$(MAKE) unit-tests asan-tests fuzz-smoke
+	$(MAKE) --no-print-directory unit-tests asan-tests fuzz-smoke package-tests
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -34,6 +46,11 @@ build:
 # Every test, the end-to-end suite on a real X server included.
 unit-tests: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package: lintian's verdict, its files, and the program it
+# installs run from an unpacked tree as the unprivileged user nobody.
+package-tests: test-deps deb
+	tests/package/deb-check.sh $(DEB_BUILD)/memobar_*.deb
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-tests:
@@ -58,11 +75,23 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run-all.sh $(BENCH_BUILD)
 
+# An unsigned package, built by dpkg-buildpackage from a copy of the tree in
+# $(DEB_BUILD)/src; the .deb lands in $(DEB_BUILD).
+deb: deps deb-deps
+	tools/build-deb.sh $(DEB_BUILD) $(JOBS)
+
+# What `cmake --install $(BUILD)` installed, as its manifest lists it.
+uninstall:
+	tools/uninstall.sh $(BUILD)/install_manifest.txt
+
 deps:
 	@tools/install-packages.sh $(BUILD_PACKAGES)
+
+deb-deps:
+	@tools/install-packages.sh $(DEB_PACKAGES)
 
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DEB_BUILD)

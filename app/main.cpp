@@ -1,5 +1,6 @@
 // memobar: five notes behind a bar of five buttons.
 #include "Application.h"
+#include "CommandLine.h"
 #include "MemoFile.h"
 #include "Project.h"
 #include "SessionEnd.h"
@@ -8,8 +9,11 @@
 
 int main(int argc, char *argv[])
 {
-    // From the very first line, so that a session that ends while the
-    // program is still starting ends it cleanly too.
+    // --help and --version answer before anything is read or started.
+    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+        return *status;
+    // Before anything else, so that a session that ends while the program is
+    // still starting ends it cleanly too.
     CatchSessionEndSignals();
     RememberStartedExecutablePath();
     // A start in a folder where memobar already runs brings that copy's bar

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Draws memobar's application icon and writes it as resources/MAINICON.png,
-the picture installed for desktop menus, and as resources/MainIconPixels.inc,
+the picture installed for desktop menus, as resources/MainIconPixels.inc,
 the same pixels as a C++ table that the program sets as its window icon
-without decoding a PNG at start-up.
+without decoding a PNG at start-up, and as resources/icons/memobar-N.png for
+the larger sizes launchers ask for (64, 128 and 256 pixels), each pixel of
+the 32x32 design repeated N/32 times across and down, so that the picture
+stays as sharp as it was drawn.
 
 The icon is a 32x32 palette image in the 16 standard VGA colours, fully
 opaque: a white sheet outlined in black on a cyan ground, grey hatching
@@ -11,7 +14,9 @@ corner folded over in yellow.
 
 Only the standard library is used, so the icon can be redrawn anywhere:
 
-    python3 tools/make-icon.py [OUTPUT.png [OUTPUT.inc]]
+    python3 tools/make-icon.py [FOLDER]
+
+FOLDER is where the files go, resources/ by default.
 """
 
 import os
@@ -20,6 +25,8 @@ import sys
 import zlib
 
 SIZE = 32
+# The larger icons, multiples of the design's size.
+LARGER_SIZES = (64, 128, 256)
 
 # The 16 VGA colours in their usual order; pixels hold indices into this table.
 PALETTE = [
@@ -87,14 +94,21 @@ def png_chunk(kind, data):
         ">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def scaled(rows, size):
+    """The picture at `size` pixels, each pixel repeated, never blended."""
+    factor = size // SIZE
+    return [[index for index in row for _ in range(factor)] for row in rows for _ in range(factor)]
+
+
 def encode_png(rows):
-    """Encodes rows of palette indices as a 4-bit palette PNG."""
+    """Encodes square rows of palette indices as a 4-bit palette PNG."""
+    size = len(rows)
     raw = bytearray()
     for row in rows:
         raw.append(0)  # filter type: none
         for i in range(0, len(row), 2):
             raw.append(row[i] << 4 | row[i + 1])
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0)
     palette = bytes(c for rgb in PALETTE for c in rgb)
     return (b"\x89PNG\r\n\x1a\n"
             + png_chunk(b"IHDR", header)
@@ -120,17 +134,19 @@ def encode_table(rows):
 
 
 def main():
-    if len(sys.argv) > 3:
-        sys.exit("usage: make-icon.py [OUTPUT.png [OUTPUT.inc]]")
+    if len(sys.argv) > 2:
+        sys.exit("usage: make-icon.py [FOLDER]")
     here = os.path.dirname(os.path.abspath(__file__))
-    resources = os.path.join(here, os.pardir, "resources")
-    png = sys.argv[1] if len(sys.argv) >= 2 else os.path.join(resources, "MAINICON.png")
-    table = sys.argv[2] if len(sys.argv) == 3 else os.path.join(resources, "MainIconPixels.inc")
+    folder = sys.argv[1] if len(sys.argv) == 2 else os.path.join(here, os.pardir, "resources")
     rows = [[colour_at(x, y) for x in range(SIZE)] for y in range(SIZE)]
-    with open(png, "wb") as f:
+    with open(os.path.join(folder, "MAINICON.png"), "wb") as f:
         f.write(encode_png(rows))
-    with open(table, "w") as f:
+    with open(os.path.join(folder, "MainIconPixels.inc"), "w") as f:
         f.write(encode_table(rows))
+    os.makedirs(os.path.join(folder, "icons"), exist_ok=True)
+    for size in LARGER_SIZES:
+        with open(os.path.join(folder, "icons", "memobar-%d.png" % size), "wb") as f:
+            f.write(encode_png(scaled(rows, size)))
 
 
 if __name__ == "__main__":

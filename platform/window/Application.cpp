@@ -68,6 +68,9 @@ bool TApplication::Initialize(int &argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutes();
     QApplication::setWindowIcon(mainIcon());
+    // A Wayland compositor finds the desktop entry, and with it the name and
+    // icon, by this id; on X11 the entry names the window class instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MEMOBAR_APP_ID));
     InstallSessionEndHandlers();
     // A later start in this folder ends at once and leaves the bar to this
     // copy, which brings it to the front as a click on it would; before the

@@ -3,11 +3,29 @@
 #include "Forms.h"
 #include "X11Window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+namespace {
+
+// A form's window is announced to assistive technology as a window (a frame
+// on AT-SPI), which the toolkit gives only to its own main windows; a plain
+// widget would pass for a client area inside some other window.
+QAccessibleInterface *AccessibleFormWindow(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(FormWindow::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 FormWindow::FormWindow(TForm *form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form)
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(AccessibleFormWindow), true);
+    Q_UNUSED(accessibleAsWindow);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
 }

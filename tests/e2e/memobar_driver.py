@@ -2,9 +2,10 @@
 
 The program is copied into a folder of its own, so that its settings file
 (the executable's path with ".ini") starts out absent, and it runs in another
-folder, where its notes Memo1.txt ... Memo5.txt are written. Everything it is
-told goes through the X server: pointer clicks on its buttons, typed keys and
-the window manager's close request.
+folder, where its notes Memo1.txt ... Memo5.txt are written. An installed
+program is run where it is instead, and may run as another user. Everything
+it is told goes through the X server: pointer clicks on its buttons, typed
+keys and the window manager's close request.
 """
 
 import os
@@ -39,16 +40,22 @@ def parse_ini(data):
 
 
 class Memobar:
-    def __init__(self, session, binary, base=None):
+    """`installed`: run `binary` where it is, in a tree that the test leaves
+    as it is, rather than a copy of its own."""
+
+    def __init__(self, session, binary, base=None, installed=False):
         self.session = session
         base = base or session.dir
-        self.bin_dir = os.path.join(base, "bin")
         self.work_dir = os.path.join(base, "work")
-        os.makedirs(self.bin_dir, exist_ok=True)
         os.makedirs(self.work_dir, exist_ok=True)
-        self.executable = os.path.join(self.bin_dir, "memobar")
-        if not os.path.exists(self.executable):
-            shutil.copy2(binary, self.executable)
+        if installed:
+            self.executable = binary
+        else:
+            bin_dir = os.path.join(base, "bin")
+            os.makedirs(bin_dir, exist_ok=True)
+            self.executable = os.path.join(bin_dir, "memobar")
+            if not os.path.exists(self.executable):
+                shutil.copy2(binary, self.executable)
         self.settings_path = self.executable + ".ini"
         # Who runs the program (uid, gid), and what its environment adds:
         # None and nothing for the test's own user and the session's.
@@ -100,9 +107,10 @@ class Memobar:
 
     # --- the process -----------------------------------------------------------
 
-    def start(self, env=None):
+    def start(self, env=None, user=None):
         """Starts the program; `env` adds to or replaces variables of the
-        session's environment for this run only."""
+        session's environment for this run only; `user` names the user it
+        runs as, in that user's group alone."""
         if self.process is not None and self.process.poll() is None:
             raise Failure("memobar is already running")
         self.runs += 1
@@ -112,12 +120,19 @@ class Memobar:
                **(env or {})}
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
-        as_user = {} if self.user is None else {"user": self.user[0], "group": self.user[1], "extra_groups": []}
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
+        # The user of this run, else the one set for every run, else the test's.
+        identity = {}
+        if user is not None:
+            identity = {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
+        elif self.user is not None:
+            identity = {"user": self.user[0], "group": self.user[1], "extra_groups": []}
         with open(self.log_path, "wb") as log:
+            # The parent-death signal is set after the change of user, which
+            # would clear it.
             self.process = subprocess.Popen(
                 [self.executable], cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL,
-                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent, **as_user)
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent, **identity)
         self.main = None
         return self
 

@@ -1,9 +1,12 @@
 // The application icon: the picture installed for desktop menus (size,
-// opacity, colours and its main parts), and the window icon the program sets,
-// which must be the same picture.
+// opacity, colours and its main parts), its larger sizes for launchers, and
+// the window icon the program sets, which must be the same picture; and the
+// desktop entry the program names as its own.
 #include "ProgramUnderTest.h"
 
 #include <QColor>
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -13,7 +16,8 @@
 
 namespace {
 
-const QString kIconPath = QStringLiteral(MEMOBAR_ICON_PNG);
+const QString kResources = QStringLiteral(MEMOBAR_RESOURCES);
+const QString kIconPath = kResources + QStringLiteral("/MAINICON.png");
 
 // The 16 standard VGA colours, the only ones the icon may use.
 const QSet<QRgb> &vgaColours()
@@ -40,6 +44,9 @@ private slots:
     void showsTheSheet_data();
     void showsTheSheet();
     void windowIconIsThePicture();
+    void largerSizesRepeatEachPixel_data();
+    void largerSizesRepeatEachPixel();
+    void namesItsOwnDesktopEntry();
 
 private:
     QImage icon_;
@@ -113,6 +120,49 @@ void TestIcon::windowIconIsThePicture()
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32),
              icon_.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestIcon::largerSizesRepeatEachPixel_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {64, 128, 256})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+void TestIcon::largerSizesRepeatEachPixel()
+{
+    QFETCH(int, size);
+    QImage larger;
+    QVERIFY(larger.load(kResources + QStringLiteral("/icons/memobar-%1.png").arg(size)));
+    QCOMPARE(larger.size(), QSize(size, size));
+    // Every pixel of the larger icon is the one of the 32x32 design it
+    // stands on: no blending at the edges between colours.
+    const int factor = size / 32;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = larger.pixel(x, y), drawn = icon_.pixel(x / factor, y / factor);
+            if (pixel != drawn)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the design's (%4, %5) is %6")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(describe(pixel))
+                                     .arg(x / factor)
+                                     .arg(y / factor)
+                                     .arg(describe(drawn))));
+        }
+    }
+}
+
+void TestIcon::namesItsOwnDesktopEntry()
+{
+    // A Wayland compositor looks the desktop entry up by this id; the entry
+    // and the metainfo are installed under it.
+    const QString id = QGuiApplication::desktopFileName();
+    QVERIFY(!id.isEmpty());
+    QFile entry(kResources + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+    QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
+    QVERIFY(entry.readAll().contains("\nIcon=memobar\n"));
+    QVERIFY(QFile::exists(kResources + QLatin1Char('/') + id + QStringLiteral(".metainfo.xml")));
 }
 
 MEMOBAR_TEST_MAIN(TestIcon)

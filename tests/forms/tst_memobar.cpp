@@ -2,6 +2,7 @@
 // buttons, editing, closing, and the files left behind.
 #include "ProgramUnderTest.h"
 
+#include "FormWindow.h"
 #include "Memo.h"
 #include "MemoEdit.h"
 #include "StdCtrls.h"
@@ -248,14 +249,13 @@ private slots:
         QTRY_VERIFY(TForm1::MemoFormOfSlot(4)->Visible());
     }
 
-    void assistiveTechnologyNeverMeetsANamelessControl()
+    void assistiveTechnologyMeetsNamedControlsOfTheirRoles()
     {
         ProgramUnderTest program;
         program.write(memoFileName(2), "&Shopping\r\nmilk");
         program.start();
-        const auto name = [](TControl *control) {
-            return QAccessible::queryAccessibleInterface(control->widget())->text(QAccessible::Name);
-        };
+        const auto accessible = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); };
+        const auto name = [&](TControl *control) { return accessible(control->widget())->text(QAccessible::Name); };
         // Empty captions and titles fall back on the memo window's designed
         // caption; others are read as drawn.
         QCOMPARE(name(Form1->Button1), QStringLiteral("メモ１"));
@@ -263,6 +263,25 @@ private slots:
         QCOMPARE(name(Form1->Button2), QStringLiteral("Shopping"));
         QCOMPARE(name(memoOf(1)), QStringLiteral("メモ１"));
         QCOMPARE(name(memoOf(2)), QStringLiteral("&Shopping"));
+
+        // Each window is announced as a window, the bar and the memo windows
+        // alike, shown or not, with its controls inside it.
+        program.click(2);
+        QWidget *bar = Form1->window();
+        QCOMPARE(accessible(bar)->role(), QAccessible::Window);
+        QCOMPARE(accessible(bar)->text(QAccessible::Name), QStringLiteral("メモ"));
+        for (int slot = 1; slot <= 5; ++slot) {
+            const QString where = QStringLiteral("slot %1").arg(slot);
+            QAccessibleInterface *window = accessible(TForm1::MemoFormOfSlot(slot)->window());
+            QVERIFY2(window->role() == QAccessible::Window, qPrintable(where));
+            QCOMPARE(accessible(Form1->ButtonOfSlot(slot)->widget())->role(), QAccessible::PushButton);
+            QAccessibleInterface *memo = accessible(memoOf(slot)->widget());
+            QVERIFY2(memo->role() == QAccessible::EditableText, qPrintable(where));
+            QVERIFY2(memo->parent() && memo->parent()->object() == window->object(), qPrintable(where));
+        }
+        QCOMPARE(accessible(Form3->window())->text(QAccessible::Name), QStringLiteral("&Shopping"));
+        QCOMPARE(accessible(Form2->window())->text(QAccessible::Name), QStringLiteral("メモ１"));
+        program.close(Form3);
     }
 
     void memoWindowAlwaysFitsItsMemo()
