@@ -56,6 +56,7 @@ class Memobar:
             self.executable = os.path.join(bin_dir, "memobar")
             if not os.path.exists(self.executable):
                 shutil.copy2(binary, self.executable)
+        self.bin_dir = os.path.dirname(self.executable)
         self.settings_path = self.executable + ".ini"
         # Who runs the program (uid, gid), and what its environment adds:
         # None and nothing for the test's own user and the session's.
