@@ -19,15 +19,10 @@ FUZZ_SMOKE_SECONDS ?= 20
 # Debian packages: to build, to run, and to test on a real X server.
 BUILD_PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev libfontconfig-dev libgl-dev \
                  fonts-ipafont-gothic
-<<<<<<< HEAD
 TEST_PACKAGES = xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils desktop-file-utils appstream groff-base \
-                util-linux imagemagick clang libclang-rt-14-dev locales python3 lintian
+                util-linux imagemagick clang libclang-rt-14-dev locales python3 lintian syncthing
 # What `make deb` needs beside the build packages.
 DEB_PACKAGES = debhelper dpkg-dev
-=======
-TEST_PACKAGES = xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils desktop-file-utils \
-                util-linux imagemagick clang libclang-rt-14-dev locales python3 syncthing
->>>>>>> sync-harness
 BENCH_PACKAGES = libbenchmark-dev xvfb openbox x11-utils python3
 
 .PHONY: run test build deps test-deps unit-tests package-tests asan-tests fuzz-build fuzz-smoke fuzz bench \
