@@ -2,6 +2,15 @@
 // Whole-file reads and safe whole-file writes for memo files and the settings
 // file. Paths are used as given; relative ones resolve against the working
 // directory at the moment of the call.
+//
+// Symbolic links on a path are followed only where another user cannot have
+// planted them to aim the program at the user's own files: a link of the
+// user's or of root's, and in a sticky folder that everyone may write (such
+// as /tmp) only one of the user's or of the folder's owner, as the kernel's
+// rule for protected symlinks has it. A path through any other link is
+// refused with EACCES, for reading as for writing. The file is then opened
+// without following a link, so that a link put in its place after the
+// check is not followed either.
 #include "System.h"
 
 #include <cstddef>
@@ -28,7 +37,8 @@ struct FileStamp {
 
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
-// a device), gives Failed with the system's reason. Never blocks on a FIFO.
+// a device), or lies behind a link refused, gives Failed with the system's
+// reason. Never blocks on a FIFO.
 // A file of more than `limit` bytes gives TooLarge, with its size in `size`
 // when given, and is not read (or not further than `limit` when it grows
 // while it is read). `bytes` is changed only when the read succeeds.
@@ -58,5 +68,7 @@ enum class Flush { ToDisk, No };
 [[nodiscard]] WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
                                                Flush flush = Flush::ToDisk);
 
-// True when `path` names an existing file system entry that is not a directory.
+// True when `path` names an existing file system entry that is not a
+// directory; a path through a link refused counts as one (reading it says
+// why).
 [[nodiscard]] bool IsExistingNonDirectory(const String &path);

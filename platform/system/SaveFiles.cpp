@@ -31,36 +31,42 @@ bool isTemporaryNameFor(const char *entry, const QByteArray &name)
 
 } // namespace
 
-void RemoveAbandonedSaveFiles(const QByteArray &folder, const QByteArray &name)
+void RemoveAbandonedSaveFiles(int folder, const QByteArray &name)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
+    // The folder as it was opened (with O_PATH), now for reading its entries.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
         return;
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
     while (const struct dirent *entry = ::readdir(dir)) {
         if (!isTemporaryNameFor(entry->d_name, name))
             continue;
-        const QByteArray path = inFolder(folder, entry->d_name);
-        FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        FileDescriptor fd(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened;
         struct stat named;
         if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()
             || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         // Removed only while it is still the file that was locked.
-        if (::lstat(path.constData(), &named) == 0 && sameFile(opened, named))
-            ::unlink(path.constData());
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(dir);
 }
 
-int CreateSaveFile(const QByteArray &folder, const QByteArray &name, mode_t mode, QByteArray &tempPath)
+int CreateSaveFile(int folder, const QByteArray &name, mode_t mode, QByteArray &tempName)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray suffix(TemporarySuffixLength, Qt::Uninitialized);
         for (char &c : suffix)
             c = TemporaryLetters[QRandomGenerator::global()->bounded(int(sizeof TemporaryLetters - 1))];
-        tempPath = inFolder(folder, '.' + name + '.' + suffix);
-        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        tempName = '.' + name + '.' + suffix;
+        const int fd =
+            ::openat(folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -77,7 +83,8 @@ int CreateSaveFile(const QByteArray &folder, const QByteArray &name, mode_t mode
         // the moment before it was locked here; then it is made anew.
         struct stat opened;
         struct stat named;
-        if (::fstat(fd, &opened) == 0 && ::lstat(tempPath.constData(), &named) == 0 && sameFile(opened, named))
+        if (::fstat(fd, &opened) == 0 && ::fstatat(folder, tempName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(opened, named))
             return fd;
         ::close(fd);
     }
