@@ -58,9 +58,13 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // as is one that cannot be created; a short write (full disk) gives
 // WriteFailed. Nothing is left behind on failure.
 //
-// The new file is named ".<name>.XXXXXX" beside the file. A process killed
-// while it saves can leave it behind; the next save of the same file
-// removes it, so there is never more than one per file.
+// The new file has no name while it is written (O_TMPFILE) and is named
+// ".<name>.XXXXXX" beside the file once it is complete and flushed, right
+// before it takes the file's place; so a process killed while it saves
+// leaves nothing behind, but for that moment. Where the file system cannot
+// make unnamed files, it has that name from the start. The next save of the
+// same file removes what a killed one left, so there is never more than one
+// per file.
 // With Flush::No the disk flushes are left out: the file is still replaced
 // in one step, whole, but a crash soon after may leave the old content or an
 // empty file. For files that are only a help, such as a cache.

@@ -26,21 +26,32 @@ bool takeOwnerAndMode(int fd, const struct stat &old, int &error)
     return true;
 }
 
-// Writes everything to the new file `fd`, named `tempName` in `folder`, and
-// puts it in the place of `name`. The caller removes the new file when this
-// fails.
-WriteStatus writeAndRename(FileDescriptor &fd, int folder, const QByteArray &tempName, const QByteArray &name,
+// Writes everything to the new file `fd` and puts it in the place of `name`
+// in `folder`. An unnamed file gets its name `tempName` only once it is
+// complete and flushed; a named one has it already. The caller removes the
+// named file when this fails.
+WriteStatus writeAndRename(FileDescriptor &fd, bool unnamed, int folder, QByteArray &tempName, const QByteArray &name,
                            const RawBytes &bytes, bool flush, int &error)
 {
     // The lock goes with the last descriptor of the file, so this one keeps
-    // the new file locked until it has taken the old one's place, after the
-    // other has been closed.
+    // the new file locked, and an unnamed one alive, until it has taken the
+    // old one's place, after the other has been closed.
     const FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     if (!WriteAll(fd.get(), bytes.data(), bytes.size(), error))
         return WriteStatus::WriteFailed;
+    // Closing can be the first sign of a failed write on some file systems.
     if ((flush && !FlushToDisk(fd.get())) || fd.close() != 0) {
         error = errno;
         return WriteStatus::WriteFailed;
+    }
+    // The old file is let go of after the rename: the last reference to it
+    // frees its blocks, which would otherwise take the rename milliseconds
+    // for a large file. Between the naming and the rename, a process killed
+    // leaves the new file behind, so that moment is kept short.
+    const FileDescriptor old(::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (unnamed && !NameSaveFile(lock.get(), folder, name, tempName)) {
+        error = errno;
+        return WriteStatus::CreateFailed;
     }
     if (::renameat(folder, tempName.constData(), folder, name.constData()) != 0) {
         error = errno;
@@ -88,20 +99,27 @@ void FlushFolder(int folder)
 WriteStatus ReplaceFile(int folder, const QByteArray &name, const RawBytes &bytes, const struct stat *old, mode_t mode,
                         bool flush, int &error)
 {
+    // Named files of killed saves are only left where the file system has
+    // no unnamed ones, or in the moment between the naming and the rename.
     RemoveAbandonedSaveFiles(folder, name);
-    QByteArray tempName;
     // An existing file's mode is set on the new file before any byte is
     // written; until then nobody else may read it.
-    FileDescriptor fd(CreateSaveFile(folder, name, old ? 0600 : mode, tempName));
+    const mode_t createMode = old ? 0600 : mode;
+    QByteArray tempName;
+    FileDescriptor fd(CreateUnnamedSaveFile(folder, createMode));
+    const bool unnamed = fd.get() >= 0;
+    if (!unnamed && errno == EOPNOTSUPP)
+        fd = FileDescriptor(CreateSaveFile(folder, name, createMode, tempName));
     if (fd.get() < 0) {
         error = errno;
         return WriteStatus::CreateFailed;
     }
     WriteStatus status = WriteStatus::CreateFailed;
     if (!old || takeOwnerAndMode(fd.get(), *old, error))
-        status = writeAndRename(fd, folder, tempName, name, bytes, flush, error);
+        status = writeAndRename(fd, unnamed, folder, tempName, name, bytes, flush, error);
     if (status != WriteStatus::Ok) {
-        ::unlinkat(folder, tempName.constData(), 0);
+        if (!tempName.isEmpty())
+            ::unlinkat(folder, tempName.constData(), 0);
         return status;
     }
     if (flush)
