@@ -53,10 +53,20 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // content goes to a new file in the same folder, is flushed to disk, and then
 // takes the old file's place in one step; the folder is flushed too. So the
 // file holds either its old content or the new, whole. A symbolic link keeps
-// its link and the file it points to gets the content; an existing file keeps
-// its permissions. A file the user may not write is refused (CreateFailed),
-// as is one that cannot be created; a short write (full disk) gives
-// WriteFailed. Nothing is left behind on failure.
+// its link and the file it points to gets the content. An existing file
+// stays what it is: the new file gets its owner, group, mode, ACLs and
+// extended attributes before a byte is written. A file the user may not
+// write is refused (CreateFailed), as is one that cannot be created; a short
+// write (full disk) gives WriteFailed. Nothing is left behind on failure.
+//
+// Where a new file could not be all that the old one is (the folder takes no
+// new file, the file has other names as hard links, or its owner, group or
+// attributes are not the user's to give), the file is written in place
+// instead: the space for the new content is reserved first, so that a full
+// disk fails before any byte of the old content changes; then the content is
+// written, cut to its new length and flushed. A crash in the middle of that,
+// or a device that fails after the reservation, can leave the file holding
+// the new content in part and the old in the rest.
 //
 // The new file has no name while it is written (O_TMPFILE) and is named
 // ".<name>.XXXXXX" beside the file once it is complete and flushed, right

@@ -9,23 +9,6 @@
 
 namespace {
 
-// Gives the new file `fd` the owner, group and mode of the old one. The
-// owner first: changing it may clear set-user-ID bits that the mode then
-// puts back. Only the file's owner or root may give a file away, so failing
-// there is normal and harmless.
-bool takeOwnerAndMode(int fd, const struct stat &old, int &error)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Keeping the group alone may still be allowed.
-        [[maybe_unused]] const int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
-}
-
 // Writes everything to the new file `fd` and puts it in the place of `name`
 // in `folder`. An unnamed file gets its name `tempName` only once it is
 // complete and flushed; a named one has it already. The caller removes the
@@ -37,7 +20,7 @@ WriteStatus writeAndRename(FileDescriptor &fd, bool unnamed, int folder, QByteAr
     // the new file locked, and an unnamed one alive, until it has taken the
     // old one's place, after the other has been closed.
     const FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!WriteAll(fd.get(), bytes.data(), bytes.size(), error))
+    if (!WriteAllAt(fd.get(), bytes.data(), bytes.size(), 0, error))
         return WriteStatus::WriteFailed;
     // Closing can be the first sign of a failed write on some file systems.
     if ((flush && !FlushToDisk(fd.get())) || fd.close() != 0) {
@@ -62,10 +45,10 @@ WriteStatus writeAndRename(FileDescriptor &fd, bool unnamed, int folder, QByteAr
 
 } // namespace
 
-bool WriteAll(int fd, const char *data, size_t size, int &error)
+bool WriteAllAt(int fd, const char *data, size_t size, off_t offset, int &error)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::pwrite(fd, data, size, offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -80,6 +63,7 @@ bool WriteAll(int fd, const char *data, size_t size, int &error)
         }
         data += written;
         size -= size_t(written);
+        offset += written;
     }
     return true;
 }
@@ -96,8 +80,29 @@ void FlushFolder(int folder)
         ::fsync(fd.get());
 }
 
+namespace {
+
+// Gives the new file `fd` what makes the file `name` in `folder` what it is,
+// when that is still the file of status `old`.
+bool keepWhatTheFileIs(int folder, const QByteArray &name, const struct stat &old, int fd, int &error)
+{
+    const FileDescriptor from(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (from.get() < 0 || ::fstat(from.get(), &opened) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!sameFile(opened, old)) {
+        error = EAGAIN;
+        return false;
+    }
+    return GiveWhatTheFileIs(from.get(), opened, fd, error);
+}
+
+} // namespace
+
 WriteStatus ReplaceFile(int folder, const QByteArray &name, const RawBytes &bytes, const struct stat *old, mode_t mode,
-                        bool flush, int &error)
+                        bool flush, int &error, bool *notKept)
 {
     // Named files of killed saves are only left where the file system has
     // no unnamed ones, or in the moment between the naming and the rename.
@@ -115,8 +120,12 @@ WriteStatus ReplaceFile(int folder, const QByteArray &name, const RawBytes &byte
         return WriteStatus::CreateFailed;
     }
     WriteStatus status = WriteStatus::CreateFailed;
-    if (!old || takeOwnerAndMode(fd.get(), *old, error))
+    if (old && !keepWhatTheFileIs(folder, name, *old, fd.get(), error)) {
+        if (notKept)
+            *notKept = true;
+    } else {
         status = writeAndRename(fd, unnamed, folder, tempName, name, bytes, flush, error);
+    }
     if (status != WriteStatus::Ok) {
         if (!tempName.isEmpty())
             ::unlinkat(folder, tempName.constData(), 0);

@@ -29,8 +29,22 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
         return WriteStatus::CreateFailed;
     }
     int error = 0;
-    const WriteStatus status = ReplaceFile(at.folder.get(), at.name, bytes, at.exists ? &at.info : nullptr, 0666,
-                                           flush == Flush::ToDisk, error);
+    const int folder = at.folder.get();
+    const bool toDisk = flush == Flush::ToDisk;
+    WriteStatus status = WriteStatus::CreateFailed;
+    if (!at.exists) {
+        status = ReplaceFile(folder, at.name, bytes, nullptr, 0666, toDisk, error);
+    } else {
+        // A new file in the old one's place would not be the same file for
+        // its other names (hard links), nor the same file at all where the
+        // folder refuses a new one or the new one cannot get the old one's
+        // owner, group, ACLs and attributes: such a file is written in place.
+        bool notKept = at.info.st_nlink != 1 || ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0;
+        if (!notKept)
+            status = ReplaceFile(folder, at.name, bytes, &at.info, 0, toDisk, error, &notKept);
+        if (notKept)
+            status = WriteInPlace(folder, at.name, bytes, toDisk, error);
+    }
     if (status != WriteStatus::Ok)
         setReason(reason, error);
     return status;

@@ -1,8 +1,9 @@
 // Whole-file reads and safe writes where the files of one user meet another:
-// symbolic links planted in shared folders, and links put in a note's place
-// after it was read. The test runs as root, prepares the files and gives them
-// to their owners; the reads and writes run as the user nobody, the other
-// user is daemon.
+// symbolic links planted in shared folders, links put in a note's place
+// after it was read, and notes that belong to another user. The test runs as
+// root, prepares the files and gives them to their owners; the reads and
+// writes run as the user nobody (or as root, where root is the one who
+// saves), the other user is daemon.
 #include "Exceptions.h"
 #include "FileAccess.h"
 #include "OtherUsers.h"
@@ -82,12 +83,19 @@ private slots:
     void linkOfAnotherUser_data();
     void linkOfAnotherUser();
     void noteSwappedForALinkAfterItWasRead();
+    void noteOfAnotherOwner_data();
+    void noteOfAnotherOwner();
 
 private:
     // A folder of root's that everyone may enter, with the user's home in it.
     QString folder(const QString &name) const { return dir_->filePath(name); }
     // Makes the folder `name` with `mode`, owned by `owner`.
     bool makeFolder(const QString &name, mode_t mode, const LocalUser &owner) const;
+    // root, the user or the other user, by the names the tables give them.
+    LocalUser named(const QString &who) const
+    {
+        return who == QLatin1String("root") ? root_ : who == QLatin1String("user") ? user_ : other_;
+    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     LocalUser root_{0, 0};
@@ -160,9 +168,7 @@ void TestFileAccessTwoUsers::linkOfAnotherUser()
     QFETCH(QString, secondLinkOwner);
     QFETCH(bool, targetExists);
     QFETCH(bool, followed);
-    const auto owner = [this](const QString &who) {
-        return who == QLatin1String("root") ? root_ : who == QLatin1String("user") ? user_ : other_;
-    };
+    const auto owner = [this](const QString &who) { return named(who); };
     QVERIFY(makeFolder(QStringLiteral("shared"), mode_t(folderMode), owner(folderOwner)));
     const QString target = folder(targetExists ? QStringLiteral("home/.bashrc") : QStringLiteral("home/new.txt"));
     const QString note = folder(QStringLiteral("shared/Memo1.txt"));
@@ -210,6 +216,72 @@ void TestFileAccessTwoUsers::noteSwappedForALinkAfterItWasRead()
     QCOMPARE(readFileBytes(folder(QStringLiteral("home/.bashrc"))), userFile);
     QCOMPARE(entriesOf(folder(QStringLiteral("home"))), QStringList{QStringLiteral(".bashrc")});
     QCOMPARE(entriesOf(folder(QStringLiteral("shared"))), QStringList{QStringLiteral("Memo1.txt")});
+}
+
+void TestFileAccessTwoUsers::noteOfAnotherOwner_data()
+{
+    QTest::addColumn<QString>("saver");
+    QTest::addColumn<QString>("fileUser");
+    QTest::addColumn<QString>("fileGroup");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("folderOwner");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("root's 0666 note in the user's folder") << "user"
+                                                           << "root"
+                                                           << "root" << 0666 << "user" << 0755 << true;
+    QTest::newRow("another user's 0666 note in a sticky shared folder") << "user"
+                                                                        << "other"
+                                                                        << "other" << 0666 << "root" << 01777 << true;
+    QTest::newRow("the user's note in a group the user is not in") << "user"
+                                                                   << "user"
+                                                                   << "other" << 0664 << "user" << 0755 << true;
+    // Root may give the new file the old one's owner, group and mode.
+    QTest::newRow("another user's note saved by root") << "root"
+                                                       << "other"
+                                                       << "other" << 0640 << "user" << 0755 << false;
+    QTest::newRow("another user's note with set-ID bits saved by root") << "root"
+                                                                        << "other"
+                                                                        << "other" << 06750 << "root" << 01777 << false;
+}
+
+// A note of another owner or group is saved, and stays that owner's and
+// group's with its mode: replaced by a new file where the one who saves can
+// give it all that (root), else written in place.
+void TestFileAccessTwoUsers::noteOfAnotherOwner()
+{
+    QFETCH(QString, saver);
+    QFETCH(QString, fileUser);
+    QFETCH(QString, fileGroup);
+    QFETCH(int, fileMode);
+    QFETCH(QString, folderOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, inPlace);
+    QVERIFY(makeFolder(QStringLiteral("notes"), mode_t(folderMode), named(folderOwner)));
+    const QString note = folder(QStringLiteral("notes/Memo1.txt"));
+    const QByteArray path = QFile::encodeName(note);
+    writeFileBytes(note, "the old text, longer than the new one\n");
+    QCOMPARE(::chown(path.constData(), named(fileUser).uid, named(fileGroup).gid), 0);
+    QCOMPARE(::chmod(path.constData(), mode_t(fileMode)), 0);
+    struct stat before;
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    const QByteArray content = "new text\r\n";
+    if (saver == QLatin1String("root")) {
+        String reason;
+        QCOMPARE(describe(WriteWholeFileSafely(note, content.toStdString(), &reason), reason), QStringLiteral("saved"));
+    } else {
+        QCOMPARE(saveAs(user_, note, content), QStringLiteral("saved"));
+    }
+    struct stat after;
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(readFileBytes(note), content);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    QCOMPARE(entriesOf(folder(QStringLiteral("notes"))), QStringList{QStringLiteral("Memo1.txt")});
 }
 
 QTEST_GUILESS_MAIN(TestFileAccessTwoUsers)
