@@ -39,6 +39,13 @@ public:
         return *this;
     }
     int get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports close's own error, which can be the first sign
     // of a failed write on some file systems.
     int close()
