@@ -12,6 +12,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Memo.h"
+#include "PrivateProfile.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -89,6 +90,8 @@ private slots:
     void memoFileOfExactlyTheCapacityLoads();
     void hostileSettingsFile_data();
     void hostileSettingsFile();
+    void largeSettingsFileReadOncePerAccessor();
+    void settingsFileAboveTheLimitIsNeitherReadNorWritten();
     void memoFileNameThatIsNoFile_data();
     void memoFileNameThatIsNoFile();
 };
@@ -290,6 +293,65 @@ void TestHostile::hostileSettingsFile()
                                          QByteArray::number(Form2->Width()), QByteArray::number(Form2->Height()));
     QCOMPARE(saved.size(), wanted.size());
     QVERIFY(saved == wanted);
+}
+
+// A settings file of many megabytes is read once by each window's restore
+// at start-up and once by a window's close.
+void TestHostile::largeSettingsFileReadOncePerAccessor()
+{
+    ProgramUnderTest program;
+    QByteArray ini = "[Form2]\r\nLeft=300\r\n";
+    for (int i = 0; ini.size() < 8 * 1024 * 1024; ++i)
+        ini += "[Filler" + QByteArray::number(i) + "]\r\nName=" + QByteArray(100, 'a') + "\r\n";
+    writeFileBytes(program.dir().iniPath(), ini);
+    program.write(memoFileName(1), "note");
+    FileReads reads(program.dir().iniPath());
+
+    program.create();
+    QCOMPARE(reads.take(), int(allForms().size()));
+    QCOMPARE(Form2->Left(), 300);
+    program.start();
+    program.click(1);
+    QCOMPARE(reads.take(), 0);
+    QCOMPARE(program.close(Form2), QStringList());
+    QCOMPARE(reads.take(), 1);
+}
+
+// Beyond the limit, the settings file is not read: every window keeps its
+// designed place, which is said on standard error; and it is not written: a
+// window's close says that the file cannot be written and leaves it as it
+// was, as for a read-only settings file.
+void TestHostile::settingsFileAboveTheLimitIsNeitherReadNorWritten()
+{
+    std::array<Geometry, 6> designed;
+    {
+        ProgramUnderTest plain;
+        plain.create();
+        designed = geometryOfAllForms();
+    }
+    ProgramUnderTest program;
+    const QString ini = program.dir().iniPath();
+    writeFileBytes(ini, "[Form2]\r\nLeft=300\r\n\r\n");
+    QCOMPARE(::truncate(QFile::encodeName(ini).constData(), off_t(SettingsFileByteLimit) + 1), 0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(ini).constData(), &before), 0);
+    program.write(memoFileName(1), "note");
+
+    StandardErrorCapture standardError;
+    program.create();
+    const std::array<Geometry, 6> restored = geometryOfAllForms();
+    for (size_t i = 0; i < restored.size(); ++i)
+        QVERIFY2(restored[i] == designed[i], qPrintable(allForms()[i]->Name()));
+    QVERIFY(standardError.text().contains(QFile::encodeName(ini) + " is larger than"));
+
+    program.start();
+    program.click(1);
+    QCOMPARE(program.close(Form2), QStringList{ErrorBoxText(EIniFileException(ini, SystemErrorText(EFBIG)).Message())});
+    QVERIFY(Form2->Visible());
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(ini).constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 void TestHostile::memoFileNameThatIsNoFile_data()

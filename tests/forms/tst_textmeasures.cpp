@@ -18,7 +18,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,37 +97,6 @@ mode_t modeOf(const QString &path)
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
-
-// What the code under test writes to standard error while it lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() : saved_(::dup(2))
-    {
-        std::fflush(stderr);
-        if (file_.open())
-            ::dup2(file_.handle(), 2);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        file_.seek(0);
-        return file_.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    QTemporaryFile file_;
-    int saved_;
-};
 
 } // namespace
 
