@@ -65,11 +65,6 @@ bool existsFor(const LocalUser &user, const QString &path)
     return runAs(user, [&] { return QByteArray(IsExistingNonDirectory(path) ? "yes" : "no"); }) == "yes";
 }
 
-bool makeLink(const QString &target, const QString &link)
-{
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
 const QByteArray userFile = "export PATH\n";
 
 } // namespace

@@ -48,11 +48,6 @@ private:
     bool ok_ = false;
 };
 
-bool makeLink(const QString &target, const QString &link)
-{
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
 const QByteArray oldContent = "[Form]\r\nLeft=1\r\n";
 
 } // namespace

@@ -53,6 +53,9 @@ QString memoFileName(int slot);
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 
+// Makes the symbolic link `link` to `target`; false when that fails.
+bool makeLink(const QString &target, const QString &link);
+
 // Every entry of a folder, hidden ones included, sorted by name, so that a
 // temporary file left behind by a save shows up.
 QStringList entriesOf(const QString &folder);
