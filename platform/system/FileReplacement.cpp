@@ -9,6 +9,23 @@
 
 namespace {
 
+// Gives the new file `fd` what makes the file `name` in `folder` what it is,
+// when that is still the file of status `old`.
+bool keepWhatTheFileIs(int folder, const QByteArray &name, const struct stat &old, int fd, int &error)
+{
+    const FileDescriptor from(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened;
+    if (from.get() < 0 || ::fstat(from.get(), &opened) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!sameFile(opened, old)) {
+        error = EAGAIN;
+        return false;
+    }
+    return GiveWhatTheFileIs(from.get(), opened, fd, error);
+}
+
 // Writes everything to the new file `fd` and puts it in the place of `name`
 // in `folder`. An unnamed file gets its name `tempName` only once it is
 // complete and flushed; a named one has it already. The caller removes the
@@ -79,27 +96,6 @@ void FlushFolder(int folder)
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
-
-namespace {
-
-// Gives the new file `fd` what makes the file `name` in `folder` what it is,
-// when that is still the file of status `old`.
-bool keepWhatTheFileIs(int folder, const QByteArray &name, const struct stat &old, int fd, int &error)
-{
-    const FileDescriptor from(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened;
-    if (from.get() < 0 || ::fstat(from.get(), &opened) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!sameFile(opened, old)) {
-        error = EAGAIN;
-        return false;
-    }
-    return GiveWhatTheFileIs(from.get(), opened, fd, error);
-}
-
-} // namespace
 
 WriteStatus ReplaceFile(int folder, const QByteArray &name, const RawBytes &bytes, const struct stat *old, mode_t mode,
                         bool flush, int &error, bool *notKept)
