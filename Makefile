@@ -20,7 +20,7 @@ FUZZ_SMOKE_SECONDS ?= 20
 BUILD_PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev libfontconfig-dev libgl-dev \
                  fonts-ipafont-gothic
 TEST_PACKAGES = xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils desktop-file-utils appstream groff-base \
-                util-linux imagemagick clang libclang-rt-14-dev locales python3 lintian syncthing
+                util-linux acl imagemagick clang libclang-rt-14-dev locales python3 lintian syncthing
 # What `make deb` needs beside the build packages.
 DEB_PACKAGES = debhelper dpkg-dev
 BENCH_PACKAGES = libbenchmark-dev xvfb openbox x11-utils python3

@@ -2,6 +2,15 @@
 // Whole-file reads and safe whole-file writes for memo files and the settings
 // file. Paths are used as given; relative ones resolve against the working
 // directory at the moment of the call.
+//
+// Symbolic links on a path are followed only where another user cannot have
+// planted them to aim the program at the user's own files: a link of the
+// user's or of root's, and in a sticky folder that everyone may write (such
+// as /tmp) only one of the user's or of the folder's owner, as the kernel's
+// rule for protected symlinks has it. A path through any other link is
+// refused with EACCES, for reading as for writing. The file is then opened
+// without following a link, so that a link put in its place after the
+// check is not followed either.
 #include "System.h"
 
 #include <cstddef>
@@ -28,7 +37,8 @@ struct FileStamp {
 
 // Reads the whole regular file at `path`. A missing file gives Missing; one
 // that cannot be opened or read, or is no regular file (a directory, a FIFO,
-// a device), gives Failed with the system's reason. Never blocks on a FIFO.
+// a device), or lies behind a link refused, gives Failed with the system's
+// reason. Never blocks on a FIFO.
 // A file of more than `limit` bytes gives TooLarge, with its size in `size`
 // when given, and is not read (or not further than `limit` when it grows
 // while it is read). `bytes` is changed only when the read succeeds.
@@ -43,14 +53,28 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // content goes to a new file in the same folder, is flushed to disk, and then
 // takes the old file's place in one step; the folder is flushed too. So the
 // file holds either its old content or the new, whole. A symbolic link keeps
-// its link and the file it points to gets the content; an existing file keeps
-// its permissions. A file the user may not write is refused (CreateFailed),
-// as is one that cannot be created; a short write (full disk) gives
-// WriteFailed. Nothing is left behind on failure.
+// its link and the file it points to gets the content. An existing file
+// stays what it is: the new file gets its owner, group, mode, ACLs and
+// extended attributes before a byte is written. A file the user may not
+// write is refused (CreateFailed), as is one that cannot be created; a short
+// write (full disk) gives WriteFailed. Nothing is left behind on failure.
 //
-// The new file is named ".<name>.XXXXXX" beside the file. A process killed
-// while it saves can leave it behind; the next save of the same file
-// removes it, so there is never more than one per file.
+// Where a new file could not be all that the old one is (the folder takes no
+// new file, the file has other names as hard links, or its owner, group or
+// attributes are not the user's to give), the file is written in place
+// instead: the space for the new content is reserved first, so that a full
+// disk fails before any byte of the old content changes; then the content is
+// written, cut to its new length and flushed. A crash in the middle of that,
+// or a device that fails after the reservation, can leave the file holding
+// the new content in part and the old in the rest.
+//
+// The new file has no name while it is written (O_TMPFILE) and is named
+// ".<name>.XXXXXX" beside the file once it is complete and flushed, right
+// before it takes the file's place; so a process killed while it saves
+// leaves nothing behind, but for that moment. Where the file system cannot
+// make unnamed files, it has that name from the start. The next save of the
+// same file removes what a killed one left, so there is never more than one
+// per file.
 // With Flush::No the disk flushes are left out: the file is still replaced
 // in one step, whole, but a crash soon after may leave the old content or an
 // empty file. For files that are only a help, such as a cache.
@@ -58,5 +82,7 @@ enum class Flush { ToDisk, No };
 [[nodiscard]] WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
                                                Flush flush = Flush::ToDisk);
 
-// True when `path` names an existing file system entry that is not a directory.
+// True when `path` names an existing file system entry that is not a
+// directory; a path through a link refused counts as one (reading it says
+// why).
 [[nodiscard]] bool IsExistingNonDirectory(const String &path);

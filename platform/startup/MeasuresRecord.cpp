@@ -3,6 +3,8 @@
 
 #include "ExecutablePath.h"
 #include "FileAccess.h"
+#include "FileHelpers.h"
+#include "FolderFiles.h"
 #include "UserFolders.h"
 #include "X11Window.h"
 
@@ -13,6 +15,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <link.h>
@@ -184,13 +188,39 @@ QByteArray DependencyRecord(const QByteArray &displayRecordLine)
     return record + displayRecordLine + '\n';
 }
 
+namespace {
+
+std::atomic<bool> folderNoticeGiven{false};
+
+} // namespace
+
+int OpenTextMeasuresFolder(bool make)
+{
+    const QByteArray file = TextMeasuresFile();
+    if (file.isEmpty())
+        return -1;
+    const QByteArray folder = folderOf(file);
+    QByteArray problem;
+    const int fd = OpenOwnFolder(folder, make, problem);
+    if (fd < 0 && !problem.isEmpty() && !folderNoticeGiven.exchange(true))
+        std::fprintf(stderr, "memobar: the text measures are not kept in %s: it is %s, not a folder of yours alone\n",
+                     folder.constData(), problem.constData());
+    return fd;
+}
+
+void ForgetTextMeasuresFolderNotice()
+{
+    folderNoticeGiven = false;
+}
+
 TextMeasuresRecord ReadTextMeasuresRecord()
 {
     TextMeasuresRecord record;
     record.read = true;
-    const QByteArray file = TextMeasuresFile();
+    const FileDescriptor folder(OpenTextMeasuresFolder(false));
     RawBytes raw;
-    if (file.isEmpty() || ReadWholeFile(QFile::decodeName(file), raw, nullptr, MaxFileSize) != ReadStatus::Ok)
+    if (folder.get() < 0
+        || ReadFileInFolder(folder.get(), TextMeasuresFileName, raw, nullptr, MaxFileSize) != ReadStatus::Ok)
         return record;
     const QList<QByteArray> lines = QByteArray(raw.data(), qsizetype(raw.size())).split('\n');
     if (lines.size() < 3 || lines.at(0) != Header || lines.at(1) != "q " + QByteArray(qVersion())

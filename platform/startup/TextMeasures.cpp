@@ -1,10 +1,9 @@
 #include "TextMeasures.h"
 
-#include "FileAccess.h"
+#include "FileHelpers.h"
+#include "FolderFiles.h"
 #include "MeasuresRecord.h"
-#include "UserFolders.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QList>
 
@@ -65,7 +64,26 @@ bool RememberedTextMeasuresLookValid()
     return state().record.holds;
 }
 
-int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &measure)
+namespace {
+
+// Drops everything the file holds: a value that no font gives shows that it
+// is not what this program wrote, or not for these fonts. Measures are
+// taken anew from here on, and the file is written again.
+void discardRecord()
+{
+    State &s = state();
+    s.record.stored.clear();
+    s.record.holds = false;
+    s.displayHolds = false;
+    s.changed = true;
+    std::fprintf(stderr,
+                 "memobar: the remembered text measures hold a value that no font gives; "
+                 "they are measured anew\n");
+}
+
+} // namespace
+
+int RememberedTextMeasure(const QByteArray &key, MeasureBounds bounds, const std::function<int()> &measure)
 {
     State &s = state();
     load();
@@ -76,7 +94,10 @@ int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &mea
     const QByteArray name = MeasureName(key);
     if (s.displayHolds) {
         const auto found = s.record.stored.constFind(name);
-        if (found != s.record.stored.constEnd()) {
+        const bool stored = found != s.record.stored.constEnd();
+        if (stored && (*found < bounds.least || *found > bounds.most)) {
+            discardRecord();
+        } else if (stored) {
             if (!s.served.contains(name))
                 s.served.insert(name, Served{measure, *found});
             s.used.insert(name, Used{*found, ++s.uses});
@@ -119,15 +140,18 @@ void keep()
         kept.insert(name, value);
     }
 
-    // Only this user reads the measures; a folder that cannot be made or a
-    // file that cannot be written costs the next start its head start, no
-    // more, and is said on standard error. Nothing is flushed to disk: a
-    // record lost in a crash is made again.
-    MakeUserFolder(file.left(file.lastIndexOf('/')));
+    // Only this user reads the measures, from a folder of the user's alone,
+    // in a file of the user's alone that replaces whatever is there, a link
+    // included. A folder that cannot be made or a file that cannot be
+    // written costs the next start its head start, no more, and is said on
+    // standard error. Nothing is flushed to disk: a record lost in a crash
+    // is made again.
+    const FileDescriptor folder(OpenTextMeasuresFolder(true));
     String reason;
-    if (WriteWholeFileSafely(QFile::decodeName(file), RawBytes(content.constData(), size_t(content.size())), &reason,
-                             Flush::No)
-        != WriteStatus::Ok) {
+    if (folder.get() >= 0
+        && ReplaceFileInFolder(folder.get(), TextMeasuresFileName,
+                               RawBytes(content.constData(), size_t(content.size())), 0600, Flush::No, &reason)
+            != WriteStatus::Ok) {
         std::fprintf(stderr, "memobar: cannot keep text measures in %s (%s)\n", file.constData(),
                      reason.toLocal8Bit().constData());
     }
@@ -172,4 +196,5 @@ int CheckAndKeepTextMeasures()
 void ForgetTextMeasures()
 {
     state() = State();
+    ForgetTextMeasuresFolderNotice();
 }

@@ -42,10 +42,18 @@ void UseTextMeasuresRecord(TextMeasuresRecord record);
 // toolkit starts, still holds. Reads the file when no record was given.
 bool RememberedTextMeasuresLookValid();
 
+// The values that a measure can take with real fonts.
+struct MeasureBounds {
+    int least;
+    int most;
+};
+
 // The measure named `key`: from the file while it holds one and is up to
 // date, else `measure()`, which is then kept for the next start. `key` must
-// name everything the measure depends on besides what the file records.
-int RememberedTextMeasure(const QByteArray &key, const std::function<int()> &measure);
+// name everything the measure depends on besides what the file records. A
+// value from the file outside `bounds` discards all the file holds (said
+// on standard error), so that nothing else from it is used either.
+int RememberedTextMeasure(const QByteArray &key, MeasureBounds bounds, const std::function<int()> &measure);
 
 // Writes the file when a measure was taken anew (the record then holds
 // again). Cheap when nothing is new.

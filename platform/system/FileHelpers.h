@@ -27,7 +27,25 @@ public:
     }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     int get() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports close's own error, which can be the first sign
     // of a failed write on some file systems.
     int close()
@@ -42,7 +60,6 @@ private:
 };
 
 // The reason given for an entry that is neither a regular file nor a
-
 // directory (a FIFO, a device, a socket): the program reads and writes only
 // ordinary files.
 constexpr int NotRegularFileError = ENOTSUP;

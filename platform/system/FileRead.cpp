@@ -2,6 +2,8 @@
 #include "FileAccess.h"
 
 #include "FileHelpers.h"
+#include "FolderFiles.h"
+#include "ResolvedPath.h"
 
 #include <QFile>
 
@@ -47,20 +49,13 @@ bool StampOfFile(const String &path, FileStamp &stamp)
     return true;
 }
 
-ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size,
-                         FileStamp *stamp)
+namespace {
+
+// Reads the open file `fd` as ReadWholeFile describes.
+ReadStatus readOpened(int fd, RawBytes &bytes, String *reason, size_t limit, long long *size, FileStamp *stamp)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that opening a FIFO with no writer returns at once
-    // instead of waiting for one; it is refused below in any case.
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        setReason(reason, error);
-        return error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
-    }
     struct stat info;
-    if (::fstat(fd.get(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         setReason(reason, errno);
         return ReadStatus::Failed;
     }
@@ -89,7 +84,7 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, si
         for (;;) {
             if (used == content.size())
                 content.resize(content.size() * 2);
-            const ssize_t got = ::read(fd.get(), &content[used], content.size() - used);
+            const ssize_t got = ::read(fd, &content[used], content.size() - used);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
@@ -116,8 +111,63 @@ ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, si
     return ReadStatus::Ok;
 }
 
+// Opens `name` in `folder` for reading, never through a link. Non-blocking,
+// so that opening a FIFO with no writer returns at once instead of waiting
+// for one; it is refused in any case.
+int openForReading(int folder, const QByteArray &name)
+{
+    return ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// How often a read looks for the file anew when a link took its place
+// between the look and the opening.
+constexpr int ReadAttempts = 8;
+
+} // namespace
+
+ReadStatus ReadWholeFile(const String &path, RawBytes &bytes, String *reason, size_t limit, long long *size,
+                         FileStamp *stamp)
+{
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 1;; ++attempt) {
+        ResolvedPath at;
+        const int error = ResolvePath(name, at);
+        if (error != 0 || !at.exists) {
+            setReason(reason, error != 0 ? error : ENOENT);
+            return error == 0 || error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+        }
+        if (!S_ISREG(at.info.st_mode)) {
+            setReason(reason, errorForNonRegular(at.info.st_mode));
+            return ReadStatus::Failed;
+        }
+        FileDescriptor fd(openForReading(at.folder.get(), at.name));
+        if (fd.get() >= 0)
+            return readOpened(fd.get(), bytes, reason, limit, size, stamp);
+        if (errno == ELOOP && attempt < ReadAttempts)
+            continue;
+        const int openError = errno;
+        setReason(reason, openError);
+        return openError == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+}
+
+ReadStatus ReadFileInFolder(int folder, const QByteArray &name, RawBytes &bytes, String *reason, size_t limit)
+{
+    FileDescriptor fd(openForReading(folder, name));
+    if (fd.get() < 0) {
+        const int error = errno;
+        setReason(reason, error);
+        return error == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    }
+    return readOpened(fd.get(), bytes, reason, limit, nullptr, nullptr);
+}
+
 bool IsExistingNonDirectory(const String &path)
 {
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    // A link refused on the way counts as there: reading it then says why.
+    ResolvedPath at;
+    const int error = ResolvePath(QFile::encodeName(path), at);
+    if (error != 0)
+        return at.refusedLink;
+    return at.exists && !S_ISDIR(at.info.st_mode);
 }

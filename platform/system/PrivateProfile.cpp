@@ -37,11 +37,19 @@ ProfileFiles ProfileFilesOf(const String &path)
     return {::access(own.constData(), F_OK) == 0 ? ownPath : path, ownPath, true};
 }
 
+ReadStatus ReadProfileFile(const String &path, RawBytes &ini, String *reason)
+{
+    const ReadStatus status = ReadWholeFile(path, ini, reason, SettingsFileByteLimit);
+    if (status == ReadStatus::TooLarge)
+        setReason(reason, EFBIG);
+    return status;
+}
+
 RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, const RawBytes &defaultValue,
                                  const String &path)
 {
     RawBytes ini;
-    if (ReadWholeFile(path, ini, nullptr) != ReadStatus::Ok)
+    if (ReadProfileFile(path, ini, nullptr) != ReadStatus::Ok)
         return defaultValue;
     std::optional<RawBytes> value = IniText::FindValue(ini, section, key);
     return value ? *value : defaultValue;
@@ -50,13 +58,14 @@ RawBytes GetPrivateProfileString(const RawBytes &section, const RawBytes &key, c
 bool WritePrivateProfileStrings(const std::vector<ProfileWrite> &writes, const ProfileFiles &files, String *reason)
 {
     // A missing file is written from nothing. One that exists but cannot be
-    // read is not written either: that would lose all its other lines. The
-    // user's own copy of a file the user may not read starts from nothing:
-    // the user never had those lines.
+    // read, or is too large to be read, is not written either: that would
+    // lose all its other lines. The user's own copy of a file the user may
+    // not read starts from nothing: the user never had those lines.
     RawBytes ini;
     String readReason;
     const bool copying = files.read != files.write;
-    if (ReadWholeFile(files.read, ini, &readReason) == ReadStatus::Failed && !copying) {
+    const ReadStatus read = ReadProfileFile(files.read, ini, &readReason);
+    if ((read == ReadStatus::Failed || read == ReadStatus::TooLarge) && !copying) {
         if (reason)
             *reason = readReason;
         return false;

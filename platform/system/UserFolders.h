@@ -12,3 +12,10 @@ QByteArray UserBaseFolder(const char *variable, const char *fallback);
 // that are missing (with the usual mode). A folder that cannot be made shows
 // when a file is written into it.
 void MakeUserFolder(const QByteArray &folder);
+
+// Opens `folder` (with O_PATH) when it is the user's own: a folder, not a
+// symbolic link, owned by the user, that nobody else may read, write or
+// enter. With `make`, a missing one is made so (mode 0700), and the folders
+// above it with the usual mode. Returns the descriptor, or -1 with what is
+// wrong in `problem` (empty when the folder is only missing).
+[[nodiscard]] int OpenOwnFolder(const QByteArray &folder, bool make, QByteArray &problem);

@@ -19,9 +19,13 @@ int screenDensity()
     return screen ? qRound(screen->logicalDotsPerInch()) : 96;
 }
 
+// The tallest text cell of a real font on a real screen is some hundred
+// pixels (a large font on a dense screen), far from this.
+constexpr int MaxTextCellHeight = 400;
+
 int textCellHeight(const QFont &font)
 {
-    return RememberedTextMeasure("text cell height " + font.key().toUtf8(), [font] {
+    return RememberedTextMeasure("text cell height " + font.key().toUtf8(), {1, MaxTextCellHeight}, [font] {
         const QFontMetrics metrics(font);
         return metrics.ascent() + metrics.descent();
     });

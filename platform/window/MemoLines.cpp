@@ -75,7 +75,10 @@ int FirstDisplayedLineLength(const QString &paragraph, const MemoLineLayout &how
         + QByteArray::number(int(option.useDesignMetrics())) + ' ' + QByteArray::number(how.lineWidth) + ' '
         + QByteArray(reinterpret_cast<const char *>(paragraph.constData()),
                      paragraph.size() * qsizetype(sizeof(QChar)));
-    return RememberedTextMeasure(key, [paragraph, how] { return DisplayedLineLengths(paragraph, how, 1).first(); });
+    // A line holds one character at the least, and at most the paragraph.
+    const MeasureBounds bounds{paragraph.isEmpty() ? 0 : 1, int(paragraph.size())};
+    return RememberedTextMeasure(key, bounds,
+                                 [paragraph, how] { return DisplayedLineLengths(paragraph, how, 1).first(); });
 }
 
 String LimitToLineBytes(String line, const TCodePage &codePage, int maxBytes)

@@ -2,14 +2,17 @@
 // with bytes valid in no charset, with very long lines or of many megabytes;
 // memo files too large for a memo; settings files of binary garbage, of
 // megabytes, of duplicate sections; memo file names that are folders,
-// dangling links, FIFOs or links to files elsewhere.
+// dangling links, FIFOs, links to files elsewhere or links that another user
+// planted.
 #include "ByteLiterals.h"
+#include "OtherUsers.h"
 #include "ProgramUnderTest.h"
 
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Memo.h"
+#include "PrivateProfile.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -87,6 +90,8 @@ private slots:
     void memoFileOfExactlyTheCapacityLoads();
     void hostileSettingsFile_data();
     void hostileSettingsFile();
+    void largeSettingsFileReadOncePerAccessor();
+    void settingsFileAboveTheLimitIsNeitherReadNorWritten();
     void memoFileNameThatIsNoFile_data();
     void memoFileNameThatIsNoFile();
 };
@@ -290,6 +295,65 @@ void TestHostile::hostileSettingsFile()
     QVERIFY(saved == wanted);
 }
 
+// A settings file of many megabytes is read once by each window's restore
+// at start-up and once by a window's close.
+void TestHostile::largeSettingsFileReadOncePerAccessor()
+{
+    ProgramUnderTest program;
+    QByteArray ini = "[Form2]\r\nLeft=300\r\n";
+    for (int i = 0; ini.size() < 8 * 1024 * 1024; ++i)
+        ini += "[Filler" + QByteArray::number(i) + "]\r\nName=" + QByteArray(100, 'a') + "\r\n";
+    writeFileBytes(program.dir().iniPath(), ini);
+    program.write(memoFileName(1), "note");
+    FileReads reads(program.dir().iniPath());
+
+    program.create();
+    QCOMPARE(reads.take(), int(allForms().size()));
+    QCOMPARE(Form2->Left(), 300);
+    program.start();
+    program.click(1);
+    QCOMPARE(reads.take(), 0);
+    QCOMPARE(program.close(Form2), QStringList());
+    QCOMPARE(reads.take(), 1);
+}
+
+// Beyond the limit, the settings file is not read: every window keeps its
+// designed place, which is said on standard error; and it is not written: a
+// window's close says that the file cannot be written and leaves it as it
+// was, as for a read-only settings file.
+void TestHostile::settingsFileAboveTheLimitIsNeitherReadNorWritten()
+{
+    std::array<Geometry, 6> designed;
+    {
+        ProgramUnderTest plain;
+        plain.create();
+        designed = geometryOfAllForms();
+    }
+    ProgramUnderTest program;
+    const QString ini = program.dir().iniPath();
+    writeFileBytes(ini, "[Form2]\r\nLeft=300\r\n\r\n");
+    QCOMPARE(::truncate(QFile::encodeName(ini).constData(), off_t(SettingsFileByteLimit) + 1), 0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(ini).constData(), &before), 0);
+    program.write(memoFileName(1), "note");
+
+    StandardErrorCapture standardError;
+    program.create();
+    const std::array<Geometry, 6> restored = geometryOfAllForms();
+    for (size_t i = 0; i < restored.size(); ++i)
+        QVERIFY2(restored[i] == designed[i], qPrintable(allForms()[i]->Name()));
+    QVERIFY(standardError.text().contains(QFile::encodeName(ini) + " is larger than"));
+
+    program.start();
+    program.click(1);
+    QCOMPARE(program.close(Form2), QStringList{ErrorBoxText(EIniFileException(ini, SystemErrorText(EFBIG)).Message())});
+    QVERIFY(Form2->Visible());
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(ini).constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 void TestHostile::memoFileNameThatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -297,14 +361,18 @@ void TestHostile::memoFileNameThatIsNoFile_data()
     QTest::newRow("dangling link") << QStringLiteral("dangling link");
     QTest::newRow("fifo") << QStringLiteral("fifo");
     QTest::newRow("link to a file in another folder") << QStringLiteral("link");
+    // In a shared folder, as another user can leave it there for the user.
+    QTest::newRow("link planted by another user") << QStringLiteral("planted link");
 }
 
 // Nothing hangs or crashes. A folder counts as a missing file and cannot be
 // saved over; a dangling link counts as missing and the save creates the
 // file it points to; a FIFO is neither read nor written, and the note that
 // could not be read from it is not saved. A link to a file
-// keeps its link, and the file gets the note and keeps its mode. No save
-// leaves a file of its own behind.
+// keeps its link, and the file gets the note and keeps its mode; a link that
+// another user planted is refused as the FIFO is, and no save, not even the
+// exit save, writes the file it points to. No save leaves a file of its own
+// behind.
 void TestHostile::memoFileNameThatIsNoFile()
 {
     QFETCH(QString, kind);
@@ -326,13 +394,22 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         QCOMPARE(::symlink("elsewhere/target.txt", encoded.constData()), 0);
     }
+    const bool planted = kind == QLatin1String("planted link");
+    if (planted) {
+        if (!mayActAsOtherUsers())
+            QSKIP("needs root to plant a link of another user's");
+        QCOMPARE(::chmod(QFile::encodeName(program.dir().path()).constData(), 01777), 0);
+        QVERIFY(giveTo(path, *localUser("daemon")));
+    }
+    const bool refused = kind == QLatin1String("fifo") || planted;
     const QStringList others = {missingFileMessage(2), missingFileMessage(3), missingFileMessage(4),
                                 missingFileMessage(5)};
-    const QString openError = ErrorBoxText(EFOpenError(fullPath(name), SystemErrorText(ENOTSUP)).Message());
+    const QString openError =
+        ErrorBoxText(EFOpenError(fullPath(name), SystemErrorText(planted ? EACCES : ENOTSUP)).Message());
     const QString folderError = ErrorBoxText(EFCreateError(fullPath(name), SystemErrorText(EISDIR)).Message());
 
     const QStringList startBoxes = program.start();
-    if (kind == QLatin1String("fifo"))
+    if (refused)
         QCOMPARE(startBoxes, QStringList{openError}); // the preload stops there
     else if (kind == QLatin1String("link"))
         QCOMPARE(startBoxes, others);
@@ -340,7 +417,7 @@ void TestHostile::memoFileNameThatIsNoFile()
         QCOMPARE(startBoxes, QStringList{missingFileMessage(1)} + others);
 
     const QStringList showBoxes = program.click(1);
-    if (kind == QLatin1String("fifo"))
+    if (refused)
         QCOMPARE(showBoxes, QStringList{openError});
     else if (kind == QLatin1String("link"))
         QCOMPARE(showBoxes, QStringList());
@@ -361,12 +438,16 @@ void TestHostile::memoFileNameThatIsNoFile()
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(entriesOf(path), QStringList());
         QCOMPARE(Form2->Memo1->Text(), QStringLiteral("typed "));
-    } else if (kind == QLatin1String("fifo")) {
+    } else if (refused) {
         // Refused at the load, the note took no typing and is not saved.
         QCOMPARE(closeBoxes, QStringList());
         QVERIFY(!Form2->Visible());
-        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(planted ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
         QCOMPARE(Form2->Memo1->Text(), QString());
+        if (planted) {
+            QCOMPARE(program.close(Form1), QStringList());
+            QCOMPARE(readFileBytes(target), QByteArray("linked\n"));
+        }
     } else {
         QCOMPARE(closeBoxes, QStringList());
         QVERIFY(!Form2->Visible());

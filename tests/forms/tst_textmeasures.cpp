@@ -1,7 +1,10 @@
 // Text measures remembered from one start to the next: a start with a record
 // that still holds takes its measures from it and gives the same windows and
 // captions as measuring; a record that no longer holds is not used; a wrong
-// measure is found once the program is idle and put right for the next start.
+// measure is found once the program is idle and put right for the next start;
+// a value that no font gives discards the record before it shapes a window;
+// and the record is kept only in a folder and a file of the user's alone.
+#include "OtherUsers.h"
 #include "ProgramUnderTest.h"
 
 #include "FormWindow.h"
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,37 @@ void makeRememberedMeasuresWrong(int from = 0)
     writeFileBytes(QFile::decodeName(TextMeasuresFile()), lines.join('\n'));
 }
 
+// Sets every remembered measure to `value`.
+void setRememberedMeasures(int value)
+{
+    QList<QByteArray> lines = readRecord().split('\n');
+    for (QByteArray &line : lines) {
+        if (line.startsWith("m "))
+            line = line.left(line.lastIndexOf(' ') + 1) + QByteArray::number(value);
+    }
+    writeFileBytes(QFile::decodeName(TextMeasuresFile()), lines.join('\n'));
+}
+
+// A start that opens the first memo window and closes it, then closes the
+// bar: what the settings file holds then.
+QByteArray savedSettings(const QByteArray &note)
+{
+    ProgramUnderTest program;
+    for (int slot = 1; slot <= 5; ++slot)
+        program.write(memoFileName(slot), note);
+    program.start();
+    program.click(1);
+    program.close(TForm1::MemoFormOfSlot(1));
+    program.close(Form1);
+    return readFileBytes(program.dir().iniPath());
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
 } // namespace
 
 class TestTextMeasures : public QObject {
@@ -73,6 +109,12 @@ private slots:
     void noteEditedInTheSessionIsMeasuredForTheNextStart();
     void recordThatNoLongerHoldsIsNotUsed_data();
     void recordThatNoLongerHoldsIsNotUsed();
+    void valueNoFontGivesDiscardsTheRecord_data();
+    void valueNoFontGivesDiscardsTheRecord();
+    void folderNotTheUsersAloneIsNotUsed_data();
+    void folderNotTheUsersAloneIsNotUsed();
+    void measuresFileIsTheUsersAlone_data();
+    void measuresFileIsTheUsersAlone();
 
 private:
     QTemporaryDir config_;
@@ -206,6 +248,134 @@ void TestTextMeasures::recordThatNoLongerHoldsIsNotUsed()
     const bool holds = RememberedTextMeasuresLookValid();
     qunsetenv("FC_LANG");
     QVERIFY(!holds);
+}
+
+void TestTextMeasures::valueNoFontGivesDiscardsTheRecord_data()
+{
+    QTest::addColumn<int>("value");
+    // No text cell is that short or that tall, and no first line of a note
+    // breaks there.
+    QTest::newRow("0") << 0;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("401") << 401;
+    QTest::newRow("2000") << 2000;
+}
+
+// A record whose values no font gives is dropped as a whole before any of
+// them shapes a window: the windows and captions are those that measuring
+// gives, a window saved after such a start keeps its designed size in the
+// settings file, and the record is made anew.
+void TestTextMeasures::valueNoFontGivesDiscardsTheRecord()
+{
+    QFETCH(int, value);
+    const QByteArray note = "a first line long enough to be broken somewhere along the way, and on and on\nsecond";
+    const QStringList measured = startOnce(note);
+    CheckAndKeepTextMeasures();
+    ForgetTextMeasures();
+    const QByteArray designed = savedSettings(note);
+    QVERIFY(designed.contains("[Form]") && designed.contains("[Form2]"));
+
+    setRememberedMeasures(value);
+    ForgetTextMeasures();
+    QVERIFY(RememberedTextMeasuresLookValid());
+    StandardErrorCapture standardError;
+    QCOMPARE(startOnce(note), measured);
+    CheckAndKeepTextMeasures();
+    QVERIFY2(standardError.text().contains("hold a value that no font gives"), "not said on standard error");
+    QVERIFY(!readRecord().contains(' ' + QByteArray::number(value) + '\n'));
+
+    setRememberedMeasures(value);
+    ForgetTextMeasures();
+    QCOMPARE(savedSettings(note), designed);
+}
+
+void TestTextMeasures::folderNotTheUsersAloneIsNotUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("another user's") << QStringLiteral("other user");
+    QTest::newRow("open to others") << QStringLiteral("open");
+    QTest::newRow("a link to a folder of the user's") << QStringLiteral("link");
+    QTest::newRow("a file") << QStringLiteral("file");
+}
+
+// A cache folder that is not the user's alone is neither read nor written,
+// and says so on standard error, once.
+void TestTextMeasures::folderNotTheUsersAloneIsNotUsed()
+{
+    QFETCH(QString, kind);
+    const QByteArray note = "some note\n";
+    startOnce(note);
+    CheckAndKeepTextMeasures();
+    const QString file = QFile::decodeName(TextMeasuresFile());
+    const QString folder = QFileInfo(file).path();
+    const QByteArray record = readRecord();
+    QString kept = file; // where the record is afterwards
+    if (kind == QLatin1String("other user")) {
+        if (!mayActAsOtherUsers())
+            QSKIP("needs root to give the folder to another user");
+        QVERIFY(giveTo(folder, *localUser("daemon")));
+    } else if (kind == QLatin1String("open")) {
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    } else if (kind == QLatin1String("link")) {
+        kept = config_.filePath(QStringLiteral("elsewhere/text-measures"));
+        QVERIFY(QDir().rename(folder, config_.filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(::symlink(QFile::encodeName(config_.filePath(QStringLiteral("elsewhere"))).constData(),
+                           QFile::encodeName(folder).constData()),
+                 0);
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFileBytes(folder, record);
+        kept = folder;
+    }
+
+    StandardErrorCapture standardError;
+    ForgetTextMeasures();
+    QVERIFY(!RememberedTextMeasuresLookValid());
+    startOnce("another note, measured anew\n");
+    CheckAndKeepTextMeasures();
+    Application->KeepTextMeasuresForNextStart();
+    const QByteArray said = standardError.text();
+    QCOMPARE(said.count("not a folder of yours alone"), 1);
+    QCOMPARE(readFileBytes(kept), record);
+    QFile::remove(folder);
+    QDir(folder).removeRecursively();
+}
+
+void TestTextMeasures::measuresFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<bool>("linkInItsPlace");
+    QTest::newRow("made anew") << false;
+    QTest::newRow("a link in its place") << true;
+}
+
+// The folder is made for the user alone and the file for the user alone; a
+// link in the file's place is neither read nor written through, and the file
+// takes its place.
+void TestTextMeasures::measuresFileIsTheUsersAlone()
+{
+    QFETCH(bool, linkInItsPlace);
+    const QString file = QFile::decodeName(TextMeasuresFile());
+    const QString folder = QFileInfo(file).path();
+    QDir(folder).removeRecursively();
+    const QString other = config_.filePath(QStringLiteral("other.txt"));
+    if (linkInItsPlace) {
+        startOnce("some note\n");
+        CheckAndKeepTextMeasures();
+        writeFileBytes(other, readRecord());
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        ForgetTextMeasures();
+        QVERIFY(!RememberedTextMeasuresLookValid());
+    }
+    const QByteArray before = readFileBytes(other);
+
+    startOnce("some note\n");
+    CheckAndKeepTextMeasures();
+    QCOMPARE(modeOf(folder), mode_t(0700));
+    QVERIFY(!QFileInfo(file).isSymLink());
+    QCOMPARE(modeOf(file), mode_t(0600));
+    QVERIFY(readRecord().startsWith("memobar text measures 1\n"));
+    QCOMPARE(readFileBytes(other), before);
 }
 
 MEMOBAR_TEST_MAIN(TestTextMeasures)

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -57,36 +58,45 @@ void TestFileAccessFullDisk::cleanup()
 void TestFileAccessFullDisk::writeLargerThanDisk_data()
 {
     QTest::addColumn<bool>("oldFileExists");
-    QTest::newRow("replacing a file") << true;
-    QTest::newRow("creating a file") << false;
+    // A second name, so that the file is written in place.
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("replacing a file") << true << false;
+    QTest::newRow("creating a file") << false << false;
+    QTest::newRow("writing a hard-linked file in place") << true << true;
 }
 
-// The write fails with the system's reason, the old file is whole, and the
-// space of the half-written new file is given back: a write that fits
-// succeeds right after.
+// The write fails with the system's reason, the old file is whole (under
+// each of its names), and the space of the half-written new file or of what
+// was reserved is given back: a write that fits succeeds right after.
 void TestFileAccessFullDisk::writeLargerThanDisk()
 {
     QFETCH(bool, oldFileExists);
+    QFETCH(bool, hardLinked);
     const QString path = dir_->filePath(QStringLiteral("Memo1.txt"));
+    const QString otherName = dir_->filePath(QStringLiteral("other.txt"));
     const QByteArray old = pattern(48 * 1024, 'a');
     if (oldFileExists)
         writeFileBytes(path, old);
+    if (hardLinked)
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+    const QStringList entries = entriesOf(dir_->path());
 
     String reason;
     const QByteArray tooLarge = pattern(2 * 1024 * 1024, 'b');
     QCOMPARE(WriteWholeFileSafely(path, tooLarge.toStdString(), &reason), WriteStatus::WriteFailed);
     QCOMPARE(reason, SystemErrorText(ENOSPC));
-    if (oldFileExists) {
-        QCOMPARE(entriesOf(dir_->path()), QStringList{QStringLiteral("Memo1.txt")});
+    QCOMPARE(entriesOf(dir_->path()), entries);
+    if (oldFileExists)
         QCOMPARE(readFileBytes(path), old);
-    } else {
-        QCOMPARE(entriesOf(dir_->path()), QStringList());
-    }
+    if (hardLinked)
+        QCOMPARE(readFileBytes(otherName), old);
 
     const QByteArray fits = pattern(256 * 1024, 'c');
     QCOMPARE(WriteWholeFileSafely(path, fits.toStdString(), &reason), WriteStatus::Ok);
     QCOMPARE(readFileBytes(path), fits);
-    QCOMPARE(entriesOf(dir_->path()), QStringList{QStringLiteral("Memo1.txt")});
+    if (hardLinked)
+        QCOMPARE(readFileBytes(otherName), fits);
+    QCOMPARE(entriesOf(dir_->path()), oldFileExists ? entries : QStringList{QStringLiteral("Memo1.txt")});
 }
 
 void TestFileAccessFullDisk::settingsWriteOnFullDiskThrows()

@@ -1,5 +1,7 @@
 // Whole-file reads and safe writes where permissions and odd entries decide:
-// read-only files and folders, unreadable files, FIFOs, folders and links.
+// read-only files and folders, unreadable files, FIFOs, folders and links,
+// and files that a new file could not replace without changing what they
+// are.
 // Runs as an unprivileged user, for whom permissions are enforced.
 #include "Exceptions.h"
 #include "FileAccess.h"
@@ -46,11 +48,6 @@ private:
     bool ok_ = false;
 };
 
-bool makeLink(const QString &target, const QString &link)
-{
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
 const QByteArray oldContent = "[Form]\r\nLeft=1\r\n";
 
 } // namespace
@@ -62,6 +59,8 @@ private slots:
     void initTestCase();
     void refusedWrite_data();
     void refusedWrite();
+    void savedInPlace_data();
+    void savedInPlace();
     void unreadableFile_data();
     void unreadableFile();
     void refusedSettingsWriteThrowsNamingPath();
@@ -97,7 +96,6 @@ void TestFileAccessUnprivileged::refusedWrite_data()
 
     QTest::newRow("read-only file") << 0444 << 0755 << false << true;
     QTest::newRow("read-only file through a link") << 0444 << 0755 << true << true;
-    QTest::newRow("writable file in a read-only folder") << 0644 << 0555 << false << true;
     QTest::newRow("new file in a read-only folder") << 0644 << 0555 << false << false;
     QTest::newRow("new file through a link into a read-only folder") << 0644 << 0555 << true << false;
 }
@@ -133,6 +131,62 @@ void TestFileAccessUnprivileged::refusedWrite()
         QCOMPARE(readFileBytes(file), oldContent);
     if (throughLink)
         QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestFileAccessUnprivileged::savedInPlace_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("hardLinked"); // a second name in another folder
+    QTest::addColumn<int>("newSize");
+
+    QTest::newRow("writable note in a read-only folder, shorter") << 0555 << false << 10;
+    QTest::newRow("writable note in a read-only folder, longer") << 0555 << false << 100 * 1024;
+    QTest::newRow("writable note in a read-only folder, emptied") << 0555 << false << 0;
+    QTest::newRow("hard-linked note, shorter") << 0755 << true << 10;
+    QTest::newRow("hard-linked note, longer") << 0755 << true << 100 * 1024;
+}
+
+// A note that a new file cannot replace without changing what it is, is
+// saved in place: the same file, under every name it has, with the new
+// content exactly and nothing left beside it.
+void TestFileAccessUnprivileged::savedInPlace()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, hardLinked);
+    QFETCH(int, newSize);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")) && QDir(dir.path()).mkdir(QStringLiteral("other")));
+    const QString file = dir.filePath(QStringLiteral("folder/Memo1.txt"));
+    const QString otherName = dir.filePath(QStringLiteral("other/Memo1.txt"));
+    QByteArray old(4096, Qt::Uninitialized);
+    for (int i = 0; i < old.size(); ++i)
+        old[i] = char('a' + i % 26);
+    writeFileBytes(file, old);
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    if (hardLinked)
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(otherName).constData()), 0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    const ScopedMode lockedFolder(dir.filePath(QStringLiteral("folder")), mode_t(folderMode));
+    QVERIFY(lockedFolder.ok());
+
+    QByteArray content(newSize, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char('A' + i % 23);
+    String reason;
+    QCOMPARE(WriteWholeFileSafely(file, content.toStdString(), &reason), WriteStatus::Ok);
+    QCOMPARE(readFileBytes(file), content);
+    if (hardLinked)
+        QCOMPARE(readFileBytes(otherName), content);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("folder"))), QStringList{QStringLiteral("Memo1.txt")});
+    QCOMPARE(entriesOf(dir.filePath(QStringLiteral("other"))),
+             hardLinked ? QStringList{QStringLiteral("Memo1.txt")} : QStringList());
 }
 
 void TestFileAccessUnprivileged::unreadableFile_data()
@@ -197,18 +251,19 @@ void TestFileAccessUnprivileged::settingsBesideAClosedFolder_data()
     // XDG_CONFIG_HOME: "config" (a folder of the test's), "unset", "relative"
     // (which does not count) or "closed" (a folder the user may not write).
     QTest::addColumn<QString>("configHome");
-    QTest::addColumn<QByteArray>("ownCopy"); // after the write; empty: none is made
-    QTest::addColumn<bool>("refused");       // the write fails, naming the file it could not write
+    QTest::addColumn<QByteArray>("ownCopy");       // after the write; empty: none is made
+    QTest::addColumn<bool>("refused");             // the write fails, naming the file it could not write
+    QTest::addColumn<QByteArray>("settingsAfter"); // empty: the settings file stays as it was
 
     const QByteArray fromNothing = "[Form]\r\nTop=5\r\n";
-    QTest::newRow("no settings file") << -1 << "config" << fromNothing << false;
-    QTest::newRow("read-only settings file: copied")
-        << 0444 << "unset" << QByteArray("[Form]\r\nLeft=1\r\nTop=5\r\n[Other]\r\nKey=v\r\n") << false;
-    QTest::newRow("unreadable settings file") << 0000 << "relative" << fromNothing << false;
-    QTest::newRow("own copy cannot be made") << -1 << "closed" << QByteArray() << true;
-    // A settings file the user may write is the one to write, and the
-    // closed folder refuses its safe replacement.
-    QTest::newRow("writable settings file") << 0644 << "config" << QByteArray() << true;
+    const QByteArray withTop = "[Form]\r\nLeft=1\r\nTop=5\r\n[Other]\r\nKey=v\r\n";
+    QTest::newRow("no settings file") << -1 << "config" << fromNothing << false << QByteArray();
+    QTest::newRow("read-only settings file: copied") << 0444 << "unset" << withTop << false << QByteArray();
+    QTest::newRow("unreadable settings file") << 0000 << "relative" << fromNothing << false << QByteArray();
+    QTest::newRow("own copy cannot be made") << -1 << "closed" << QByteArray() << true << QByteArray();
+    // A settings file the user may write is the one to write: in place, as
+    // the closed folder takes no new file.
+    QTest::newRow("writable settings file") << 0644 << "config" << QByteArray() << false << withTop;
 }
 
 // A program folder the user may not write, as a system-wide install has:
@@ -219,6 +274,7 @@ void TestFileAccessUnprivileged::settingsBesideAClosedFolder()
     QFETCH(QString, configHome);
     QFETCH(QByteArray, ownCopy);
     QFETCH(bool, refused);
+    QFETCH(QByteArray, settingsAfter);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const QDir root(dir.path());
@@ -260,8 +316,7 @@ void TestFileAccessUnprivileged::settingsBesideAClosedFolder()
             QVERIFY2(!refused, "the write went through");
         } catch (const EIniFileException &e) {
             QVERIFY2(refused, qPrintable(e.Message()));
-            const QString named = fileMode == 0644 ? settings : own;
-            QVERIFY2(e.Message().contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QLatin1Char('"') + own + QLatin1Char('"')), qPrintable(e.Message()));
         }
     }
     if (ownCopy.isEmpty()) {
@@ -277,7 +332,7 @@ void TestFileAccessUnprivileged::settingsBesideAClosedFolder()
              fileMode >= 0 ? QStringList{QStringLiteral("memobar.ini")} : QStringList());
     if (fileMode >= 0) {
         QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0600) == 0);
-        QCOMPARE(readFileBytes(settings), systemWide);
+        QCOMPARE(readFileBytes(settings), settingsAfter.isEmpty() ? systemWide : settingsAfter);
     }
 }
 

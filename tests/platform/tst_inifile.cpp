@@ -1,6 +1,8 @@
 // The settings-file accessor on real files: new files, edits in place, files
 // edited by hand, symbolic links and permissions.
+#include "Exceptions.h"
 #include "IniFiles.h"
+#include "PrivateProfile.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -62,6 +64,9 @@ private slots:
     void handEditedFileKeepsEveryOtherByte();
     void readInteger_data();
     void readInteger();
+    void fileReadOncePerAccessor();
+    void fileAboveTheLimit_data();
+    void fileAboveTheLimit();
     void symbolicLinkKeepsItsLink_data();
     void symbolicLinkKeepsItsLink();
     void permissionsKept();
@@ -82,7 +87,7 @@ void TestIniFile::newFileHoldsCrLfLinesInWriteOrder()
              QByteArray("[Form2]\r\nLeft=10\r\nTop=-20\r\nWidth=300\r\nHeight=400\r\n"
                         "[Form]\r\nLeft=-2147483648\r\nTop=2147483647\r\nWidth=0\r\nHeight=-1\r\n"));
 
-    const TIniFile ini(path);
+    TIniFile ini(path);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form2"), QStringLiteral("Top"), 99), -20);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 99), INT_MIN);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("memobar.ini")});
@@ -116,7 +121,7 @@ void TestIniFile::releaseReplacesTheFileOnce()
     writeGeometry(path, QStringLiteral("Form3"), 1, 2, 3, 4);
     QCOMPARE(eventsOfKind(IN_MOVED_TO), 1);
     {
-        const TIniFile reader(path);
+        TIniFile reader(path);
         QCOMPARE(reader.ReadInteger(QStringLiteral("Form3"), QStringLiteral("Height"), -1), 4);
     }
     QCOMPARE(eventsOfKind(IN_MOVED_TO | IN_CREATE), 0);
@@ -225,10 +230,86 @@ void TestIniFile::readInteger()
     if (fileExists)
         writeFileBytes(path, content);
 
-    const TIniFile ini(path);
+    TIniFile ini(path);
     QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), 777), expected);
     // Reading and releasing the accessor write nothing.
     QCOMPARE(QFile::exists(path), fileExists);
+}
+
+// However many values an accessor reads, it reads the file once, and what
+// it read answers them all; the next accessor reads the file as it is then.
+void TestIniFile::fileReadOncePerAccessor()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("memobar.ini"));
+    writeFileBytes(path, "[Form]\r\nLeft=1\r\nTop=2\r\nWidth=3\r\nHeight=4\r\n");
+    FileReads reads(path);
+
+    TIniFile ini(path);
+    QCOMPARE(reads.take(), 0);
+    const QStringList keys = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+                              QStringLiteral("Height")};
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), keys[i], -1), i + 1);
+    QCOMPARE(reads.take(), 1);
+    writeFileBytes(path, "[Form]\r\nLeft=9\r\n");
+    QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Top"), -1), 2);
+    QCOMPARE(reads.take(), 0);
+
+    TIniFile next(path);
+    QCOMPARE(next.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), -1), 9);
+    QCOMPARE(reads.take(), 1);
+}
+
+void TestIniFile::fileAboveTheLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("at the limit") << qint64(SettingsFileByteLimit) << true;
+    QTest::newRow("one byte more") << qint64(SettingsFileByteLimit) + 1 << false;
+}
+
+// A settings file of more than the limit is not read (every value reads as
+// not set, said on standard error) and not written: the write is refused,
+// naming the file, and the file keeps every byte.
+void TestIniFile::fileAboveTheLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("memobar.ini"));
+    // The rest is a hole of NUL bytes, which costs no disk.
+    writeFileBytes(path, "[Form]\r\nLeft=5\r\n\r\n");
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    StandardErrorCapture standardError;
+    {
+        TIniFile ini(path);
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Form"), QStringLiteral("Left"), -1), used ? 5 : -1);
+    }
+    QCOMPARE(standardError.text().contains("is not read"), !used);
+    TIniFile ini(path);
+    ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Top"), 6);
+    if (used) {
+        ini.UpdateFile();
+        return;
+    }
+    try {
+        ini.UpdateFile();
+        QFAIL("the write went through");
+    } catch (const EIniFileException &e) {
+        QVERIFY2(e.Message().contains(path) && e.Message().contains(SystemErrorText(EFBIG)), qPrintable(e.Message()));
+    }
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("memobar.ini")});
 }
 
 void TestIniFile::symbolicLinkKeepsItsLink_data()

@@ -6,9 +6,14 @@
 // as written (not saved yet) or as saved, whole; never a mix, a cut or an
 // empty file.
 //
-// A killed save may leave its new file, ".MemoN.txt.XXXXXX", behind. The
-// next save of the same note removes it, so there is never more than one per
-// note, and an exit save that is not killed leaves none at all.
+// A killed save leaves nothing behind: after every kill the notes' folder
+// holds the five notes, and the program's folder the program and its
+// settings file. The one exception is the moment between giving the
+// complete, flushed new file its name and renaming it into place: a kill
+// there leaves that file whole beside its note, which still holds the old
+// version, until the next save of the note. A new file that is not whole is
+// never left. The test runs twice, in the temporary folder of the machine
+// and on a tmpfs of its own (MEMOBAR_TMPFS, see run-on-tmpfs.sh).
 //
 // The note versions and the kill moments come from a generator with a fixed
 // seed, so that a failing run can be repeated; MEMOBAR_KILL_SEED gives
@@ -65,19 +70,28 @@ QByteArray noteVersion(QRandomGenerator &random, int round, int slot)
     return bytes;
 }
 
-// The new files of saves, by the name of the file they were to replace.
-QMap<QString, int> temporaryFilesIn(const QString &folder, QStringList *strays)
+// The entries of `folder` that are not `expected`, less the new files that a
+// kill right before their rename left: those of a file in `replaced` (by its
+// name) that hold exactly that file's new content. Each one of those adds
+// one to `named` and is removed, so that the next round starts from the
+// expected entries alone.
+QStringList strayEntries(const QString &folder, const QStringList &expected, const QMap<QString, QByteArray> &replaced,
+                         int &named)
 {
-    static const QRegularExpression temporary(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
-    QMap<QString, int> count;
+    static const QRegularExpression newFile(QStringLiteral("^\\.(.+)\\.[A-Za-z0-9]{6}$"));
+    QStringList strays;
     for (const QString &entry : entriesOf(folder)) {
-        const QRegularExpressionMatch match = temporary.match(entry);
-        if (match.hasMatch())
-            ++count[match.captured(1)];
-        else if (entry.startsWith(QLatin1Char('.')) && strays)
-            *strays << entry;
+        if (expected.contains(entry))
+            continue;
+        const QString of = newFile.match(entry).captured(1);
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (replaced.contains(of) && readFileBytes(path) == replaced.value(of) && QFile::remove(path)) {
+            ++named;
+            continue;
+        }
+        strays << entry;
     }
-    return count;
+    return strays;
 }
 
 void sleepMicroseconds(qint64 microseconds)
@@ -110,6 +124,10 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     });
     QRandomGenerator random(seed);
 
+    ScopedEnvironment environment;
+    const QByteArray tmpfs = qgetenv("MEMOBAR_TMPFS");
+    if (!tmpfs.isEmpty())
+        environment.set("TMPDIR", tmpfs);
     ProgramProcess program(QStringLiteral(MEMOBAR_PROGRAM));
     QVERIFY2(program.isValid(), qPrintable(program.errorString()));
     const QStringList notes = [] {
@@ -149,7 +167,9 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     const QByteArray settings = readFileBytes(program.settingsPath());
     QVERIFY(settings.startsWith("[Form]\r\n"));
 
+    const QStringList programFiles = {QStringLiteral("memobar"), QStringLiteral("memobar.ini")};
     int interrupted = 0;
+    int named = 0;
     for (int round = 1; round <= Rounds; ++round) {
         writeRound(round);
         startAndEndSession();
@@ -177,30 +197,21 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
         const QByteArray settingsNow = readFileBytes(program.settingsPath());
         QVERIFY2(settingsNow == settings, qPrintable(where + QStringLiteral(": the settings file changed")));
 
-        QStringList strays;
-        const QMap<QString, int> leftNotes = temporaryFilesIn(program.notesFolder(), &strays);
-        const QMap<QString, int> leftSettings = temporaryFilesIn(program.binFolder(), &strays);
+        QMap<QString, QByteArray> saves;
+        for (int slot = 1; slot <= 5; ++slot)
+            saves.insert(notes[slot - 1], withCrLf(written[slot]));
+        const QStringList strays = strayEntries(program.notesFolder(), notes, saves, named)
+            + strayEntries(program.binFolder(), programFiles, {{programFiles.last(), settings}}, named);
         QVERIFY2(strays.isEmpty(),
                  qPrintable(where + QStringLiteral(": left behind: ") + strays.join(QLatin1Char(' '))));
-        for (auto left = leftNotes.begin(); left != leftNotes.end(); ++left) {
-            QVERIFY2(notes.contains(left.key()), qPrintable(where + QStringLiteral(": a new file of ") + left.key()));
-            QVERIFY2(
-                left.value() == 1,
-                qPrintable(
-                    QStringLiteral("%1: %2 new files of %3 piled up").arg(where).arg(left.value()).arg(left.key())));
-        }
-        QVERIFY2(leftSettings.isEmpty()
-                     || (leftSettings.size() == 1 && leftSettings.value(QStringLiteral("memobar.ini")) == 1),
-                 qPrintable(where + QStringLiteral(": new files of the settings file piled up")));
-        if (killed && (saved < 5 || !leftNotes.isEmpty() || !leftSettings.isEmpty()))
+        if (killed && saved < 5)
             ++interrupted;
     }
-    qInfo("%d of %d kills came in the middle of the save", interrupted, Rounds);
+    qInfo("%d of %d kills came in the middle of the save, %d right before a rename", interrupted, Rounds, named);
     // Without any, the test showed nothing.
     QVERIFY(interrupted > 0);
 
-    // An exit save that runs to the end saves every note and removes what
-    // the killed saves left behind.
+    // An exit save that runs to the end saves every note.
     startAndEndSession();
     if (QTest::currentTestFailed())
         return;
@@ -209,7 +220,7 @@ void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
     for (int slot = 1; slot <= 5; ++slot)
         QCOMPARE(readFileBytes(program.notePath(notes[slot - 1])), withCrLf(written[slot]));
     QCOMPARE(entriesOf(program.notesFolder()), notes);
-    QCOMPARE(entriesOf(program.binFolder()), (QStringList{QStringLiteral("memobar"), QStringLiteral("memobar.ini")}));
+    QCOMPARE(entriesOf(program.binFolder()), programFiles);
     QCOMPARE(readFileBytes(program.settingsPath()), settings);
 }
 

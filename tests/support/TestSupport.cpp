@@ -10,7 +10,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 ScopedWorkingDir::ScopedWorkingDir() : previous_(QDir::currentPath())
 {
@@ -77,6 +80,11 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+bool makeLink(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -124,6 +132,70 @@ bool fillFileSystem(const QString &path)
     while (filler.write("f", 1) == 1 && filler.flush()) {
     }
     return true;
+}
+
+StandardErrorCapture::StandardErrorCapture() : saved_(::dup(2))
+{
+    std::fflush(stderr);
+    if (!file_.open())
+        qFatal("no temporary file for standard error");
+    ::dup2(file_.handle(), 2);
+}
+
+StandardErrorCapture::~StandardErrorCapture()
+{
+    restore();
+}
+
+QByteArray StandardErrorCapture::text()
+{
+    restore();
+    file_.seek(0);
+    return file_.readAll();
+}
+
+void StandardErrorCapture::restore()
+{
+    if (saved_ < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+}
+
+FileReads::FileReads(const QString &path) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    // The opens and closes keep one read's event apart from the next: the
+    // kernel merges an event into an equal one just before it.
+    const uint32_t events = IN_OPEN | IN_ACCESS | IN_CLOSE;
+    if (watch_ >= 0 && inotify_add_watch(watch_, QFile::encodeName(path).constData(), events) < 0) {
+        ::close(watch_);
+        watch_ = -1;
+    }
+}
+
+FileReads::~FileReads()
+{
+    if (watch_ >= 0)
+        ::close(watch_);
+}
+
+int FileReads::take()
+{
+    if (watch_ < 0)
+        return -1;
+    int count = 0;
+    alignas(struct inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(watch_, buffer, sizeof buffer)) > 0) {
+        for (char *p = buffer; p < buffer + got;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(p);
+            count += (event->mask & IN_ACCESS) != 0;
+            p += sizeof(struct inotify_event) + event->len;
+        }
+    }
+    return count;
 }
 
 struct ModalBoxAnswerer::Impl {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -52,6 +53,9 @@ QString memoFileName(int slot);
 QByteArray readFileBytes(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 
+// Makes the symbolic link `link` to `target`; false when that fails.
+bool makeLink(const QString &target, const QString &link);
+
 // Every entry of a folder, hidden ones included, sorted by name, so that a
 // temporary file left behind by a save shows up.
 QStringList entriesOf(const QString &folder);
@@ -65,6 +69,38 @@ QByteArray withCrLf(const QByteArray &bytes);
 // Fills the file system that holds `path` to the last byte with a file of
 // that name; false when the file cannot be made.
 bool fillFileSystem(const QString &path);
+
+// What the process writes to standard error while it lives (or until
+// text() is called).
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+    QByteArray text();
+
+private:
+    void restore();
+    QTemporaryFile file_;
+    int saved_;
+};
+
+// Counts the reads of a file's content, by anyone, from its creation on:
+// a whole-file read of a file of any size is one.
+class FileReads {
+public:
+    explicit FileReads(const QString &path);
+    ~FileReads();
+    FileReads(const FileReads &) = delete;
+    FileReads &operator=(const FileReads &) = delete;
+    // The reads since the last call (since the creation at first); -1 when
+    // the file cannot be watched.
+    int take();
+
+private:
+    int watch_;
+};
 
 // Records every modal message box that appears while it lives and answers it
 // by pressing Enter (or runs `answer` on it first when given).
