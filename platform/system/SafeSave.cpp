@@ -94,14 +94,21 @@ void syncFolder(const QByteArray &folder)
 // Writes everything to the new file at `tempPath` and puts it in `target`'s
 // place. The caller removes the new file when this fails.
 WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteArray &target, bool exists,
-                            const struct stat &old, const RawBytes &bytes, bool flush, int &error)
+                            const struct stat &old, const RawBytes &bytes, bool flush, bool ownerOnly, int &error)
 {
     FileDescriptor fd(rawFd);
     // The lock goes with the last descriptor of the file, so this one keeps
     // the new file locked until it has taken the old one's place, after the
     // other has been closed.
     const FileDescriptor lock(::fcntl(rawFd, F_DUPFD_CLOEXEC, 0));
-    if (exists) {
+    if (ownerOnly) {
+        // Made before the first byte is written, also for a file that was
+        // there with wider permissions.
+        if (::fchmod(fd.get(), 0600) != 0) {
+            error = errno;
+            return WriteStatus::CreateFailed;
+        }
+    } else if (exists) {
         // The owner first: changing it may clear set-user-ID bits that the
         // mode then puts back. Only the file's owner or root may give a
         // file away, so failing here is normal and harmless.
@@ -131,7 +138,7 @@ WriteStatus writeAndReplace(int rawFd, const QByteArray &tempPath, const QByteAr
 
 } // namespace
 
-WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason, Flush flush)
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason, Flush flush, Access access)
 {
     const QByteArray name = QFile::encodeName(path);
     QByteArray target;
@@ -167,12 +174,14 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
     QByteArray tempPath;
     // An existing file's mode is set on the new file before any byte is
     // written; until then nobody else may read it.
-    const int fd = CreateSaveFile(folder, nameOf(target), exists ? 0600 : 0666, tempPath);
+    const bool ownerOnly = access == Access::OwnerOnly;
+    const int fd = CreateSaveFile(folder, nameOf(target), exists || ownerOnly ? 0600 : 0666, tempPath);
     if (fd < 0) {
         setReason(reason, errno);
         return WriteStatus::CreateFailed;
     }
-    const WriteStatus status = writeAndReplace(fd, tempPath, target, exists, old, bytes, flush == Flush::ToDisk, error);
+    const WriteStatus status =
+        writeAndReplace(fd, tempPath, target, exists, old, bytes, flush == Flush::ToDisk, ownerOnly, error);
     if (status != WriteStatus::Ok) {
         ::unlink(tempPath.constData());
         setReason(reason, error);
