@@ -5,11 +5,12 @@
 #include "MemoFile.h"
 
 TMemoForm::TMemoForm(const TMemoFormDesign &design, const TMemoSlot &slot)
-    : TForm(design.Form), Memo1(AddMemo(design.Memo, design.MemoColor)), slot_(slot)
+    : TForm(design.Form), Memo1(AddMemo(design.Memo, design.MemoColor)), slot_(slot), journal_(slot, Memo1, fileState_)
 {
     OnCreate = [this](TObject *Sender) { FormCreate(Sender); };
     OnShow = [this](TObject *Sender) { FormShow(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
+    Memo1->OnChange = [this](TObject *Sender) { Memo1Change(Sender); };
 }
 
 void TMemoForm::FormCreate(TObject *)
@@ -26,18 +27,40 @@ void TMemoForm::FormShow(TObject *)
 
 void TMemoForm::LoadNoteOrAnnounceMissingFile()
 {
-    if (MemoFileExists(slot_))
-        LoadMemoFile(slot_, Memo1);
+    if (MemoFileExists(slot_)) {
+        LoadMemoFile(slot_, Memo1, &fileState_);
+        journal_.Clear();
+        return;
+    }
+    ShowMissingFileMessage(slot_);
+    // What the memo still holds is in no file now.
+    fileState_ = MissingFileState();
+    Memo1->SetModified(!Memo1->Text().isEmpty());
+    if (Memo1->Modified())
+        journal_.TextChanged();
     else
-        ShowMissingFileMessage(slot_);
+        journal_.Clear();
+}
+
+void TMemoForm::SaveNote()
+{
+    SaveMemoFile(slot_, Memo1, &fileState_);
+    // A note that could not be loaded is not saved, and keeps what it has.
+    if (!Memo1->Note().LoadRefused())
+        journal_.Clear();
 }
 
 void TMemoForm::FormClose(TObject *, TCloseAction &)
 {
     // Saved every time, an empty memo too; the geometry only once the note
     // is safe, so a failed save keeps the window open with its text.
-    SaveMemoFile(slot_, Memo1);
+    SaveNote();
     SaveGeometry(this, String::fromUtf8(slot_.Section));
+}
+
+void TMemoForm::Memo1Change(TObject *)
+{
+    journal_.TextChanged();
 }
 
 TFormDesign MemoFormDesign(const char *name, const char *caption, int left, int top, int width, int height,

@@ -3,6 +3,8 @@
 // captioned with its note's first line.
 #include "Forms.h"
 
+#include <QTimer>
+
 class TButton;
 class TMemoForm;
 
@@ -25,6 +27,8 @@ public:
     void FormShow(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
     void FormEndSession(TObject *Sender);
+    // Offers the notes that an earlier run left unsaved, once the bar is up.
+    void OfferUnsavedNotes();
 
     // The button and the memo window of slot `number` (1 to 5).
     TButton *ButtonOfSlot(int number) const;
@@ -32,7 +36,10 @@ public:
 
 private:
     void ShowMemoOfSlot(int number);
+    void ShowFirstLineOfSlot(int number);
     void SaveNoteOfSlot(int number);
+
+    QTimer unsavedNotesOffer_;
 };
 
 extern TForm1 *Form1;

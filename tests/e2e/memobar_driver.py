@@ -49,6 +49,7 @@ class Memobar:
         if not os.path.exists(self.executable):
             shutil.copy2(binary, self.executable)
         self.settings_path = self.executable + ".ini"
+        self.state_dir = os.path.join(session.dir, "state")
         self.process = None
         self.runs = 0
         self.main = None
@@ -101,9 +102,11 @@ class Memobar:
         if self.process is not None and self.process.poll() is None:
             raise Failure("memobar is already running")
         self.runs += 1
-        # Remembered text measures live with the session's folder, so that a
-        # case's later runs start from what its first run kept.
-        env = dict(self.session.env, XDG_CACHE_HOME=os.path.join(self.session.dir, "cache"), **(env or {}))
+        # Remembered text measures and the recovery journal live with the
+        # session's folder, so that a case's later runs start from what its
+        # earlier runs left.
+        env = dict(self.session.env, XDG_CACHE_HOME=os.path.join(self.session.dir, "cache"),
+                   XDG_STATE_HOME=self.state_dir, **(env or {}))
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")

@@ -51,12 +51,15 @@ MemoEdit *editOf(int slot);
 // The message that announces the missing memo file of slot 1 to 5.
 QString missingFileMessage(int slot);
 
-// A cache folder of the test's own for as long as it lives, so that the text
-// measures the program remembers never come from, or go to, the user's.
-class IsolatedCacheFolder {
+// A cache folder and a state folder of the test's own for as long as it
+// lives, so that the text measures the program remembers and its recovery
+// journal never come from, or go to, the user's.
+class IsolatedUserFolders {
 public:
-    IsolatedCacheFolder();
-    ~IsolatedCacheFolder();
+    IsolatedUserFolders();
+    ~IsolatedUserFolders();
+    // $XDG_STATE_HOME, where the recovery journal goes.
+    QString stateFolder() const { return dir_.filePath(QStringLiteral("state")); }
 
 private:
     QTemporaryDir dir_;
@@ -67,7 +70,7 @@ private:
 #define MEMOBAR_TEST_MAIN(TestClass)                                                                                   \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        const IsolatedCacheFolder cache;                                                                               \
+        const IsolatedUserFolders userFolders;                                                                         \
         QApplication app(argc, argv);                                                                                  \
         if (!Application->Initialize(argc, argv))                                                                      \
             return 1;                                                                                                  \
