@@ -21,8 +21,11 @@ void TMemoForm::FormCreate(TObject *)
 void TMemoForm::FormShow(TObject *)
 {
     // Reloaded every time the window is shown, so that changes made to the
-    // file by other programs while it was hidden are picked up.
-    LoadNoteOrAnnounceMissingFile();
+    // file by other programs while it was hidden are picked up; but not
+    // while the memo holds text that was never saved (put back from the
+    // recovery journal), which the reload would lose.
+    if (!Memo1->Modified())
+        LoadNoteOrAnnounceMissingFile();
 }
 
 void TMemoForm::LoadNoteOrAnnounceMissingFile()

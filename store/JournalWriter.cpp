@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Checksum.h"
+#include "LineBreaks.h"
 #include "MemoText.h"
 #include "Wtf8.h"
 
@@ -12,9 +13,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// True when saving the memo's text now would give the bytes its file held
-// when last loaded or saved: the memo holds nothing the file does not.
-bool matchesFile(const JournalJob &job, const RawBytes &text, bool loneSurrogates)
+long long wallClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool JournalWriter::MatchesFile(const String &path, const JournalJob &job, const RawBytes &text, bool loneSurrogates)
 {
     const NoteFileState &base = job.entry.base;
     if (!base.known)
@@ -28,16 +35,28 @@ bool matchesFile(const JournalJob &job, const RawBytes &text, bool loneSurrogate
         encoded = EncodeMemoText(job.entry.text, job.codePage);
         saved = &encoded;
     }
-    return saved->size() == size_t(base.stamp.size) && Checksum64(saved->data(), saved->size()) == base.checksum;
+    const uint64_t checksum = Checksum64(saved->data(), saved->size());
+    if (saved->size() == size_t(base.stamp.size) && checksum == base.checksum)
+        return true;
+    // A file with other line breaks than CR LF loads as text that a save
+    // writes with CR LF: that is what the text is compared with, worked out
+    // once from the file itself while it is still as it was loaded.
+    // A file changed since cannot tell; it is not read again for the same
+    // load.
+    SavedForm &form = savedForms_[path];
+    if (!SameFileState(form.of, base.stamp)) {
+        form = SavedForm{base.stamp, false, 0, 0};
+        RawBytes bytes;
+        FileStamp now;
+        const String file = job.entry.folder + QLatin1Char('/') + String::fromUtf8(MemoSlot(job.entry.slot).FileName);
+        if (ReadWholeFile(file, bytes, nullptr, MemoFileByteLimit, nullptr, &now) == ReadStatus::Ok
+            && SameFileState(now, base.stamp)) {
+            const RawBytes adjusted = AdjustLineBreaks(bytes, job.codePage);
+            form = SavedForm{base.stamp, true, adjusted.size(), Checksum64(adjusted.data(), adjusted.size())};
+        }
+    }
+    return form.known && saved->size() == form.size && checksum == form.checksum;
 }
-
-long long wallClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 JournalWriter::JournalWriter(String programName) : programName_(std::move(programName)) {}
 
@@ -130,7 +149,7 @@ bool JournalWriter::Perform(const String &path, JournalJob &job, String &reason)
         if (!job.remove) {
             bool lone = false;
             const RawBytes text = EncodeWtf8(job.entry.text, &lone);
-            if (!matchesFile(job, text, lone)) {
+            if (!MatchesFile(path, job, text, lone)) {
                 job.entry.writtenNs = wallClockNs();
                 return WriteEntry(path, EntryBytes(job.entry, text), &reason);
             }

@@ -53,6 +53,20 @@ private:
     void Run();
     // Does one job; false, with the reason, when it failed.
     bool Perform(const String &path, JournalJob &job, String &reason);
+    // True when saving the job's text would write what its note's file
+    // held when last loaded or saved: the memo holds nothing the file does
+    // not. `text` is the text as EncodeWtf8 gave it.
+    bool MatchesFile(const String &path, const JournalJob &job, const RawBytes &text, bool loneSurrogates);
+
+    // What a save of a note's file as loaded would write, by entry path:
+    // the thread's own, never shared.
+    struct SavedForm {
+        FileStamp of;
+        bool known = false;
+        size_t size = 0;
+        uint64_t checksum = 0;
+    };
+    std::map<String, SavedForm> savedForms_;
 
     const String programName_;
     mutable std::mutex mutex_;

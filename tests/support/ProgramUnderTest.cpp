@@ -106,6 +106,21 @@ QStringList ProgramUnderTest::start()
     return answerer.texts();
 }
 
+QStringList ProgramUnderTest::startAnswering(std::function<void(QWidget *)> answer)
+{
+    create();
+    ModalBoxAnswerer answerer(std::move(answer));
+    Application->ShowMainForm();
+    QCoreApplication::processEvents();
+    return answerer.texts();
+}
+
+void ProgramUnderTest::crash()
+{
+    Application->DestroyForms();
+    created_ = false;
+}
+
 QStringList ProgramUnderTest::close(TForm *form)
 {
     ModalBoxAnswerer answerer;

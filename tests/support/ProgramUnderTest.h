@@ -32,6 +32,14 @@ public:
     QStringList close(class TForm *form);
     // Clicks the button of slot `number`, answering every box.
     QStringList click(int number);
+    // start(), and then what the program does first once its bar is up and
+    // its event loop runs: the offer of the notes an earlier run left
+    // unsaved. Every box is answered with `answer` (Enter when none).
+    QStringList startAnswering(std::function<void(QWidget *)> answer);
+    // Ends the program as a crash would: the forms go without a word (no
+    // close, no save), and the next start starts it again in the same
+    // folder.
+    void crash();
 
     const ScopedWorkingDir &dir() const { return dir_; }
     QString path(const QString &name) const { return dir_.filePath(name); }

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 ScopedWorkingDir::ScopedWorkingDir() : previous_(QDir::currentPath())
 {
@@ -136,6 +138,43 @@ QStringList ModalBoxAnswerer::texts() const
     for (const Box &b : d->boxes)
         out << b.text;
     return out;
+}
+
+StandardErrorCapture::StandardErrorCapture()
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/memobar-stderr-XXXXXX";
+    file_ = ::mkstemp(name);
+    if (file_ < 0)
+        qFatal("cannot make a file for standard error");
+    ::unlink(name);
+    saved_ = ::dup(2);
+    ::dup2(file_, 2);
+}
+
+StandardErrorCapture::~StandardErrorCapture()
+{
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    const QByteArray captured = text().toUtf8();
+    [[maybe_unused]] const ssize_t written = ::write(2, captured.constData(), size_t(captured.size()));
+    ::close(file_);
+}
+
+QString StandardErrorCapture::text() const
+{
+    std::fflush(stderr);
+    QByteArray bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file_, buffer, sizeof buffer, at);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+        at += got;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 namespace {

@@ -63,6 +63,23 @@ private:
     Impl *d;
 };
 
+// Takes what the process writes to standard error while it lives, for a
+// test to read, and passes it on to the real standard error at the end, so
+// that nothing is hidden from the test's log.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+    // What was written so far, as UTF-8 text.
+    QString text() const;
+
+private:
+    int saved_ = -1;
+    int file_ = -1;
+};
+
 // Drops the offscreen platform's notes about what it cannot do (raise a
 // window, pass size hints to a window manager), which say nothing about the
 // program and would bury the test output.
