@@ -108,7 +108,9 @@ String JournalFolder()
             return String();
         state = home + "/.local/state";
     }
-    return QFile::decodeName(state) + QStringLiteral("/memobar");
+    while (state.size() > 1 && state.endsWith('/'))
+        state.chop(1);
+    return QFile::decodeName(state == "/" ? QByteArray() : state) + QStringLiteral("/memobar");
 }
 
 String NotesFolder()

@@ -140,6 +140,30 @@ QStringList ModalBoxAnswerer::texts() const
     return out;
 }
 
+ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)
+    : name_(name), previous_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (wasSet_)
+        qputenv(name_, previous_);
+    else
+        qunsetenv(name_);
+}
+
+int linesContaining(const QString &text, const QString &part)
+{
+    int count = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(part))
+            ++count;
+    }
+    return count;
+}
+
 StandardErrorCapture::StandardErrorCapture()
 {
     std::fflush(stderr);

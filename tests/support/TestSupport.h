@@ -63,6 +63,22 @@ private:
     Impl *d;
 };
 
+// Sets an environment variable for as long as it lives, and then puts back
+// what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value);
+    ~ScopedEnvironment();
+
+private:
+    const char *name_;
+    QByteArray previous_;
+    bool wasSet_;
+};
+
+// The lines of `text` that contain `part`.
+int linesContaining(const QString &text, const QString &part);
+
 // Takes what the process writes to standard error while it lives, for a
 // test to read, and passes it on to the real standard error at the end, so
 // that nothing is hidden from the test's log.
