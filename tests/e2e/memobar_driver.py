@@ -166,6 +166,27 @@ class Memobar:
         self.main = wait_for(main_window, f'the main window "{MAIN_TITLE}" to be mapped')
         return self.main
 
+    def wait_for_message_box(self, what):
+        """The program's message box once it is mapped and has the focus."""
+        def message_box():
+            self.check_running()
+            for w in self.viewable_windows():
+                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w):
+                    return w
+            return None
+        return wait_for(message_box, lambda: f"{what} with the focus (mapped now: {self.describe_viewable()})")
+
+    def journal_entries(self):
+        """The names of the recovery journal's entries, temporary files and
+        the discarded/ folder left out."""
+        folder = os.path.join(self.state_dir, "memobar")
+        try:
+            names = os.listdir(folder)
+        except FileNotFoundError:
+            return []
+        return sorted(n for n in names if not n.startswith(".") and n != "discarded")
+
     def button_point(self, slot):
         client = self.session.client_geometry(self.main)
         scale = client.width / DESIGN_CLIENT_WIDTH
