@@ -77,18 +77,6 @@ void typeAtEnd(int slot, const QString &text)
     QTest::keyClicks(editOf(slot), text);
 }
 
-// Answers the question with `button` and every other box with Enter.
-std::function<void(QWidget *)> answerWith(QMessageBox::StandardButton button)
-{
-    return [button](QWidget *widget) {
-        auto *box = static_cast<QMessageBox *>(widget);
-        if (QAbstractButton *answer = box->button(button))
-            answer->click();
-        else
-            QTest::keyClick(box, Qt::Key_Return);
-    };
-}
-
 void setModifiedDaysAgo(const QString &path, int days)
 {
     const time_t when = time(nullptr) - time_t(days) * 24 * 3600;

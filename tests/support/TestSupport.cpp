@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -138,6 +139,17 @@ QStringList ModalBoxAnswerer::texts() const
     for (const Box &b : d->boxes)
         out << b.text;
     return out;
+}
+
+std::function<void(QWidget *)> answerWith(int button)
+{
+    return [button](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
+        if (QAbstractButton *answer = box->button(QMessageBox::StandardButton(button)))
+            answer->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    };
 }
 
 ScopedEnvironment::ScopedEnvironment(const char *name, const QByteArray &value)

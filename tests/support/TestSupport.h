@@ -96,6 +96,10 @@ private:
     int file_ = -1;
 };
 
+// An answer for ModalBoxAnswerer: presses `button` (a
+// QMessageBox::StandardButton) on a box that has it, and Enter on any other.
+std::function<void(QWidget *)> answerWith(int button);
+
 // Drops the offscreen platform's notes about what it cannot do (raise a
 // window, pass size hints to a window manager), which say nothing about the
 // program and would bury the test output.
