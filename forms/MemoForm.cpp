@@ -1,8 +1,10 @@
 #include "MemoForm.h"
 
+#include "Dialogs.h"
 #include "GeometryStore.h"
 #include "Memo.h"
 #include "MemoFile.h"
+#include "OutsideChanges.h"
 
 TMemoForm::TMemoForm(const TMemoFormDesign &design, const TMemoSlot &slot)
     : TForm(design.Form), Memo1(AddMemo(design.Memo, design.MemoColor)), slot_(slot), journal_(slot, Memo1, fileState_)
@@ -47,10 +49,37 @@ void TMemoForm::LoadNoteOrAnnounceMissingFile()
 
 void TMemoForm::SaveNote()
 {
+    // Another program's change to the file since the note was last loaded
+    // or saved is never overwritten unseen. Where the memo holds no change
+    // of its own, the file wins, and the memo takes its text as on a show.
+    const FileOnDisk disk = MemoFileSince(slot_, fileState_);
+    if (disk.changed && !Memo1->Modified()) {
+        LoadMemoFile(slot_, Memo1, &fileState_);
+        journal_.Clear();
+        return;
+    }
+    // Where both changed, the version on disk is kept beside the note first.
+    const String copy = disk.changed ? KeepConflictCopy(slot_, disk.bytes) : String();
     SaveMemoFile(slot_, Memo1, &fileState_);
     // A note that could not be loaded is not saved, and keeps what it has.
     if (!Memo1->Note().LoadRefused())
         journal_.Clear();
+    if (!copy.isEmpty())
+        ShowNotice(ConflictMessage(slot_, copy));
+}
+
+bool TMemoForm::TakeOutsideChange()
+{
+    // A memo with changes of its own keeps them: its save decides. A file
+    // removed from outside is missing at the next show, and the memo keeps
+    // its text until then, so that nothing is lost.
+    if (Memo1->Modified())
+        return false;
+    if (!MemoFileSince(slot_, fileState_).changed)
+        return false;
+    LoadMemoFile(slot_, Memo1, &fileState_);
+    journal_.Clear();
+    return true;
 }
 
 void TMemoForm::FormClose(TObject *, TCloseAction &)

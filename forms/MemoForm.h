@@ -29,8 +29,13 @@ public:
     // The window's show and the bar's start-up preload both read a note so.
     void LoadNoteOrAnnounceMissingFile();
     // Saves Memo1 to the slot's file. The window's close and the bar's exit
-    // save both write a note so.
+    // save both write a note so. A file changed elsewhere since the note was
+    // last loaded or saved wins over a memo without changes of its own, and
+    // is kept as a conflict copy beside the note when both changed.
     void SaveNote();
+    // Loads the slot's file again when another program changed it and the
+    // memo holds no change of its own; true when it did.
+    bool TakeOutsideChange();
 
     const TMemoSlot &Slot() const { return slot_; }
     // The note's file as last loaded, saved or found missing.

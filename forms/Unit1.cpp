@@ -5,6 +5,7 @@
 #include "GeometryStore.h"
 #include "Memo.h"
 #include "MemoFile.h"
+#include "NoteFolderWatch.h"
 #include "StdCtrls.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -65,6 +66,8 @@ TForm1::TForm1()
     Button4->SetAccessibleFallbackName(String::fromUtf8(Form5Design.Form.Caption));
     Button5->SetAccessibleFallbackName(String::fromUtf8(Form6Design.Form.Caption));
 }
+
+TForm1::~TForm1() = default;
 
 TButton *TForm1::ButtonOfSlot(int number) const
 {
@@ -134,6 +137,18 @@ void TForm1::FormShow(TObject *)
     // The question comes after the missing-file messages, once the bar is
     // up: the first thing the event loop does.
     unsavedNotesOffer_.start(0);
+    // From now on, what other programs do to the note files shows.
+    noteFolderWatch_ = std::make_unique<NoteFolderWatch>([this](int number) { NoteFileChanged(number); });
+}
+
+void TForm1::NoteFileChanged(int number)
+{
+    // Delivered like an event: a file that cannot be loaded now is reported
+    // in the error box, and its note turns read-only until it can.
+    Application->Deliver([this, number] {
+        if (MemoFormOfSlot(number)->TakeOutsideChange())
+            ButtonOfSlot(number)->SetCaption(MemoFormOfSlot(number)->Memo1->Lines->Strings(0));
+    });
 }
 
 void TForm1::ShowFirstLineOfSlot(int number)

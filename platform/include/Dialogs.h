@@ -7,6 +7,10 @@
 // user dismisses it (OK, Enter, Esc or the close button).
 void ShowMessage(const String &text);
 
+// Tells the user `text` as ShowMessage does; while the session ends, when
+// nobody is there to answer a box, it goes to standard error instead.
+void ShowNotice(const String &text);
+
 // The answer to AskYesNo. None when the box went away unanswered, as it does
 // when the session ends while it waits.
 enum class Answer { Yes, No, None };

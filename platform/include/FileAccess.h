@@ -71,3 +71,8 @@ enum class Access { AsTheFolderGives, OwnerOnly };
 // and the user's own, is closed to others too. False, with the system's
 // reason, when a folder cannot be made or `path` names something else.
 [[nodiscard]] bool MakePrivateFolder(const String &path, String *reason);
+
+// Writes `bytes` to a file made new at `path`, flushed to disk. Fails, with
+// EEXIST as its reason, when anything is at `path` already, so that no file
+// is ever replaced: for copies kept beside a note under a name of their own.
+[[nodiscard]] WriteStatus WriteNewFile(const String &path, const RawBytes &bytes, String *reason);

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace {
 
 // A message box that appears centred on the screen, whatever window is
@@ -35,6 +37,16 @@ protected:
 };
 
 } // namespace
+
+void ShowNotice(const String &text)
+{
+    if (Application->Unattended()) {
+        std::fprintf(stderr, "%s: %s\n", Application->Title().toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+        return;
+    }
+    ShowMessage(text);
+}
 
 void ShowMessage(const String &text)
 {

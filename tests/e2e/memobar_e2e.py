@@ -214,7 +214,6 @@ def case_minimised(binary):
         s.type_text(", typed")
         s.minimize(window)
         wait_for(lambda: not s.is_viewable(window), "memo window 2 to be minimised")
-        app.write_memo(2, b"changed on disk")
         s.click(*app.button_point(2))
         wait_for(lambda: s.is_viewable(window) and s.has_focus(window),
                  "memo window 2 to be viewable and active again")
