@@ -171,7 +171,7 @@ def main():
         cache = os.path.join(scratch, "cache")
         measures = os.path.join(cache, "memobar", "text-measures")
         env = dict(display.env, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
-                   XDG_CACHE_HOME=cache)
+                   XDG_CACHE_HOME=cache, XDG_STATE_HOME=os.path.join(scratch, "state"))
 
         # memobar reads ahead, while the toolkit starts, only notes that were
         # left alone for a few seconds, as notes are when a session starts.

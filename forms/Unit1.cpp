@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "GeometryStore.h"
 #include "Memo.h"
 #include "MemoFile.h"
+#include "NoteFolderWatch.h"
 #include "StdCtrls.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -53,6 +55,8 @@ TForm1::TForm1()
     OnShow = [this](TObject *Sender) { FormShow(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
     OnEndSession = [this](TObject *Sender) { FormEndSession(Sender); };
+    unsavedNotesOffer_.setSingleShot(true);
+    QObject::connect(&unsavedNotesOffer_, &QTimer::timeout, &unsavedNotesOffer_, [this] { OfferUnsavedNotes(); });
 
     // While a caption is empty, assistive technology names the button after
     // its memo window.
@@ -62,6 +66,8 @@ TForm1::TForm1()
     Button4->SetAccessibleFallbackName(String::fromUtf8(Form5Design.Form.Caption));
     Button5->SetAccessibleFallbackName(String::fromUtf8(Form6Design.Form.Caption));
 }
+
+TForm1::~TForm1() = default;
 
 TButton *TForm1::ButtonOfSlot(int number) const
 {
@@ -117,14 +123,75 @@ void TForm1::FormCreate(TObject *)
 
 void TForm1::FormShow(TObject *)
 {
+    // A run that did not end normally may have left notes unsaved in the
+    // recovery journal. Until the user has answered about them, this run
+    // leaves their entries as they are.
+    for (int number = 1; number <= MemoSlotCount; ++number)
+        MemoFormOfSlot(number)->Journal().HoldBack();
     // Every note is read before the bar appears, so that the buttons and the
     // memo windows' titles carry the notes' first lines from the start.
     for (int number = 1; number <= MemoSlotCount; ++number) {
+        MemoFormOfSlot(number)->LoadNoteOrAnnounceMissingFile();
+        ShowFirstLineOfSlot(number);
+    }
+    // The question comes after the missing-file messages, once the bar is
+    // up: the first thing the event loop does.
+    unsavedNotesOffer_.start(0);
+    // From now on, what other programs do to the note files shows.
+    noteFolderWatch_ = std::make_unique<NoteFolderWatch>([this](int number) { NoteFileChanged(number); });
+}
+
+void TForm1::NoteFileChanged(int number)
+{
+    // Delivered like an event: a file that cannot be loaded now is reported
+    // in the error box, and its note turns read-only until it can.
+    Application->Deliver([this, number] {
+        if (MemoFormOfSlot(number)->TakeOutsideChange())
+            ButtonOfSlot(number)->SetCaption(MemoFormOfSlot(number)->Memo1->Lines->Strings(0));
+    });
+}
+
+void TForm1::ShowFirstLineOfSlot(int number)
+{
+    TMemoForm *memoForm = MemoFormOfSlot(number);
+    const String firstLine = memoForm->Memo1->Lines->Strings(0);
+    ButtonOfSlot(number)->SetCaption(firstLine);
+    memoForm->SetCaption(firstLine);
+}
+
+void TForm1::OfferUnsavedNotes()
+{
+    RemoveOldDiscardedEntries();
+    const char *const captions[] = {Form2Design.Form.Caption, Form3Design.Form.Caption, Form4Design.Form.Caption,
+                                    Form5Design.Form.Caption, Form6Design.Form.Caption};
+    std::vector<int> offered;
+    std::vector<UnsavedNote> notes;
+    for (int number = 1; number <= MemoSlotCount; ++number) {
         TMemoForm *memoForm = MemoFormOfSlot(number);
-        memoForm->LoadNoteOrAnnounceMissingFile();
-        const String firstLine = memoForm->Memo1->Lines->Strings(0);
-        ButtonOfSlot(number)->SetCaption(firstLine);
-        memoForm->SetCaption(firstLine);
+        NoteJournal &journal = memoForm->Journal();
+        // A note that could not be loaded takes no text; its entry waits
+        // for a start that can load it.
+        if (!journal.HeldBack() || memoForm->Memo1->Note().LoadRefused()
+            || !journal.ReadEarlierEntry(memoForm->Memo1->Text()))
+            continue;
+        offered.push_back(number);
+        notes.push_back({String::fromUtf8(captions[number - 1]),
+                         !SameFileContent(journal.EarlierEntry().base, memoForm->FileState())});
+    }
+    if (offered.empty())
+        return;
+    const Answer answer = AskYesNo(UnsavedNotesQuestion(notes));
+    // Unanswered, the session has ended: nothing is restored or discarded.
+    if (answer == Answer::None)
+        return;
+    for (int number : offered) {
+        NoteJournal &journal = MemoFormOfSlot(number)->Journal();
+        if (answer == Answer::Yes) {
+            journal.RestoreEarlierEntry();
+            ShowFirstLineOfSlot(number);
+        } else {
+            journal.DiscardEarlierEntry();
+        }
     }
 }
 
@@ -134,7 +201,7 @@ void TForm1::SaveNoteOfSlot(int number)
     // an empty note leaves its file as it was.
     TMemoForm *memoForm = MemoFormOfSlot(number);
     if (memoForm->Memo1->Lines->Count() != 0)
-        SaveMemoFile(MemoSlot(number), memoForm->Memo1);
+        memoForm->SaveNote();
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &)
@@ -144,13 +211,25 @@ void TForm1::FormClose(TObject *, TCloseAction &)
     for (int number = 1; number <= MemoSlotCount; ++number)
         SaveNoteOfSlot(number);
     SaveGeometry(this, mainSection);
+    // The program ends normally: what the exit save leaves out is not kept
+    // either, so no journal entry is left behind.
+    for (int number = 1; number <= MemoSlotCount; ++number)
+        MemoFormOfSlot(number)->Journal().Clear();
 }
 
 void TForm1::FormEndSession(TObject *)
 {
     // The session is ending whatever happens: each note is saved on its own,
     // so that one that cannot be written does not cost the others theirs.
-    for (int number = 1; number <= MemoSlotCount; ++number)
-        Application->Deliver([this, number] { SaveNoteOfSlot(number); });
+    // A note that could not be saved is kept in the journal for the next
+    // start, on disk before the program ends.
+    for (int number = 1; number <= MemoSlotCount; ++number) {
+        NoteJournal &journal = MemoFormOfSlot(number)->Journal();
+        if (Application->Deliver([this, number] { SaveNoteOfSlot(number); }))
+            journal.Clear();
+        else
+            journal.WriteNow();
+    }
+    FlushRecoveryJournal();
     SaveGeometry(this, mainSection);
 }

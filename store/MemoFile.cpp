@@ -1,5 +1,6 @@
 #include "MemoFile.h"
 
+#include "Checksum.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "FileAccess.h"
@@ -28,26 +29,28 @@ namespace {
 // unchanged since, else read here; valid UTF-8 comes undecoded (see
 // ReadMemoBytes). Nothing when it decodes to exactly what `note` holds,
 // found without making its text anew (a note read again as its window
-// opens).
-std::optional<MemoReading> readNote(const String &name, NoteText &note)
+// opens). `state` receives the file's state as it was read.
+std::optional<MemoReading> readNote(const String &name, NoteText &note, NoteFileState &state)
 {
-    if (std::optional<MemoReading> ahead = TakeReadAhead(name))
+    state.known = state.exists = true;
+    if (std::optional<MemoReading> ahead = TakeReadAhead(name, &state.stamp, &state.checksum))
         return ahead;
     RawBytes bytes;
     String reason;
-    const ReadStatus status = ReadWholeFile(name, bytes, &reason, MemoFileByteLimit);
+    const ReadStatus status = ReadWholeFile(name, bytes, &reason, MemoFileByteLimit, nullptr, &state.stamp);
     if (status == ReadStatus::TooLarge)
         throw EMemoCapacityError(ExpandFileName(name), NoteText::Capacity);
     if (status != ReadStatus::Ok)
         throw EFOpenError(ExpandFileName(name), reason);
+    state.checksum = Checksum64(bytes.data(), bytes.size());
     if (MemoBytesDecodeTo(bytes, note.Text(), note.CodePage()))
         return std::nullopt;
     return ReadMemoBytes(std::move(bytes), TCodePage::System());
 }
 
-void loadNote(const String &name, NoteText &note)
+void loadNote(const String &name, NoteText &note, NoteFileState &state)
 {
-    std::optional<MemoReading> reading = readNote(name, note);
+    std::optional<MemoReading> reading = readNote(name, note, state);
     if (!reading)
         return;
     const TCodePage codePage = reading->content.codePage;
@@ -68,22 +71,26 @@ void loadNote(const String &name, NoteText &note)
 
 } // namespace
 
-void LoadMemoFile(const TMemoSlot &slot, TMemo *memo)
+void LoadMemoFile(const TMemoSlot &slot, TMemo *memo, NoteFileState *state)
 {
     const String name = fileNameOf(slot);
     NoteText &note = memo->Note();
+    NoteFileState read;
     // A file that is there but cannot be loaded must not be emptied by the
     // next save: the note refuses saving until a load succeeds.
     try {
-        loadNote(name, note);
+        loadNote(name, note, read);
     } catch (...) {
         note.SetLoadRefused(true);
         throw;
     }
     note.SetLoadRefused(false);
+    memo->SetModified(false);
+    if (state)
+        *state = read;
 }
 
-void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)
+void SaveMemoFile(const TMemoSlot &slot, TMemo *memo, NoteFileState *state)
 {
     const String name = fileNameOf(slot);
     NoteText &note = memo->Note();
@@ -97,6 +104,17 @@ void SaveMemoFile(const TMemoSlot &slot, TMemo *memo)
     switch (WriteWholeFileSafely(name, bytes, &reason)) {
     case WriteStatus::Ok:
         note.SetCodePage(written);
+        memo->SetModified(false);
+        if (state) {
+            // Stamped right after the write: nobody else is expected to
+            // write the note in between, and if somebody did, the stamp
+            // tells the later look that the file changed.
+            NoteFileState saved;
+            saved.known = true;
+            saved.exists = StampOfFile(name, saved.stamp);
+            saved.checksum = Checksum64(bytes.data(), bytes.size());
+            *state = saved;
+        }
         return;
     case WriteStatus::CreateFailed:
         throw EFCreateError(ExpandFileName(name), reason);

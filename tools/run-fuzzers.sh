@@ -18,7 +18,7 @@ fi
 build=$1
 seconds=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-targets="fuzz_strtoint fuzz_initext fuzz_memotext"
+targets="fuzz_strtoint fuzz_initext fuzz_memotext fuzz_wtf8"
 runs="$build/fuzz/runs"
 mkdir -p "$runs"
 

@@ -71,6 +71,12 @@ public:
     // Saves what needs saving when the session ends, without waiting for
     // anyone, and ends the program.
     void EndSession();
+    // True while the session ends: nobody is there to answer a box.
+    bool Unattended() const { return unattended_; }
+    // The display has gone while the process lives on: saves what needs
+    // saving as at the end of a session, and ends the process at once with
+    // exit status 1, never returning.
+    [[noreturn]] void DisplayLost();
 
 private:
     void AddForm(TForm *form, std::function<void()> forget);
@@ -82,6 +88,7 @@ private:
     bool terminated_ = false;
     bool running_ = false;
     bool unattended_ = false;
+    bool sessionEnded_ = false;
 };
 
 extern TApplication *Application;

@@ -78,11 +78,27 @@ enum class WriteStatus { Ok, CreateFailed, WriteFailed };
 // With Flush::No the disk flushes are left out: the file is still replaced
 // in one step, whole, but a crash soon after may leave the old content or an
 // empty file. For files that are only a help, such as a cache.
+// With Access::OwnerOnly the file, new or not, is readable and writable by
+// its owner alone (0600), whatever the umask lets others have: for copies of
+// the notes kept outside the notes' own folder.
 enum class Flush { ToDisk, No };
+enum class Access { AsTheFolderGives, OwnerOnly };
 [[nodiscard]] WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason,
-                                               Flush flush = Flush::ToDisk);
+                                               Flush flush = Flush::ToDisk, Access access = Access::AsTheFolderGives);
 
 // True when `path` names an existing file system entry that is not a
 // directory; a path through a link refused counts as one (reading it says
 // why).
 [[nodiscard]] bool IsExistingNonDirectory(const String &path);
+
+// Makes the folder at `path` (absolute) and every missing folder above it,
+// each open to its owner alone (0700), as the folders of a user's state and
+// its private copies should be; the folder itself, when it is there already
+// and the user's own, is closed to others too. False, with the system's
+// reason, when a folder cannot be made or `path` names something else.
+[[nodiscard]] bool MakePrivateFolder(const String &path, String *reason);
+
+// Writes `bytes` to a file made new at `path`, flushed to disk. Fails, with
+// EEXIST as its reason, when anything is at `path` already, so that no file
+// is ever replaced: for copies kept beside a note under a name of their own.
+[[nodiscard]] WriteStatus WriteNewFile(const String &path, const RawBytes &bytes, String *reason);

@@ -42,6 +42,18 @@ public:
     // when it exceeds the note's capacity, and then keeps the old text.
     void SetText(const String &text, const String &source = String());
 
+    // True once the text has been edited in the memo, until told otherwise:
+    // loading and saving the note's file clear it, and text put in as the
+    // user's own unsaved text sets it. Replacing the text (SetText, or
+    // through the note) leaves it as it is.
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+
+    // Called after every change of the text: each edit in the memo, and
+    // each time the whole text is replaced. Filling the widget with the
+    // note's text is no change.
+    TNotifyEvent OnChange;
+
     // Gives the memo the keyboard focus.
     void SetFocus();
 
@@ -73,6 +85,7 @@ private:
     void Fill();
     void ShowReplacedText();
     void ShowLoadRefusal();
+    void Changed();
 
     NoteText note_;
     MemoEdit *edit_ = nullptr;
@@ -80,6 +93,7 @@ private:
     TColor textColor_;
     String accessibleName_;
     bool edited_ = false; // the widget holds edits not yet in note_
+    bool modified_ = false;
     bool filled_ = false;
     bool filling_ = false;
 };

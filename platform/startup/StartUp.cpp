@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "Checksum.h"
 #include "FileAccess.h"
 #include "ReadAhead.h"
 
@@ -7,6 +8,7 @@
 
 struct ReadAheadFile {
     FileStamp stamp;
+    uint64_t checksum = 0;
     MemoReading reading{{String(), TCodePage::Utf8()}, nullptr, 0};
 };
 
@@ -42,6 +44,7 @@ std::shared_ptr<ReadAheadFile> readAhead(const String &name, const TCodePage &sy
     if (ReadWholeFile(name, bytes, nullptr, MemoFileByteLimit, nullptr, &file->stamp) != ReadStatus::Ok
         || !settled(file->stamp, settleMs))
         return nullptr;
+    file->checksum = Checksum64(bytes.data(), bytes.size());
     file->reading = ReadMemoBytes(std::move(bytes), system);
     return file;
 }
@@ -107,7 +110,7 @@ void ReadAheadWhileStarting(std::vector<String> fileNames)
     held().toRead = std::move(fileNames);
 }
 
-std::optional<MemoReading> TakeReadAhead(const String &fileName)
+std::optional<MemoReading> TakeReadAhead(const String &fileName, FileStamp *stamp, uint64_t *checksum)
 {
     auto &files = held().files;
     const auto found = files.find(fileName);
@@ -118,5 +121,9 @@ std::optional<MemoReading> TakeReadAhead(const String &fileName)
     FileStamp now;
     if (!StampOfFile(fileName, now) || !SameFileState(now, file->stamp))
         return std::nullopt;
+    if (stamp)
+        *stamp = file->stamp;
+    if (checksum)
+        *checksum = file->checksum;
     return std::move(file->reading);
 }

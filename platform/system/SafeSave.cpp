@@ -10,7 +10,7 @@
 
 #include <fcntl.h>
 
-WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason, Flush flush)
+WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, String *reason, Flush flush, Access access)
 {
     ResolvedPath at;
     if (const int error = ResolvePath(QFile::encodeName(path), at)) {
@@ -32,8 +32,10 @@ WriteStatus WriteWholeFileSafely(const String &path, const RawBytes &bytes, Stri
     const int folder = at.folder.get();
     const bool toDisk = flush == Flush::ToDisk;
     WriteStatus status = WriteStatus::CreateFailed;
-    if (!at.exists) {
-        status = ReplaceFile(folder, at.name, bytes, nullptr, 0666, toDisk, error);
+    if (!at.exists || access == Access::OwnerOnly) {
+        // A file of the user's alone is made anew as such, whatever the old
+        // one let others do.
+        status = ReplaceFile(folder, at.name, bytes, nullptr, access == Access::OwnerOnly ? 0600 : 0666, toDisk, error);
     } else {
         // A new file in the old one's place would not be the same file for
         // its other names (hard links), nor the same file at all where the

@@ -2,6 +2,7 @@
 
 #include "DesignLook.h"
 #include "Dialogs.h"
+#include "DisplayLoss.h"
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "PlatformChoice.h"
@@ -20,6 +21,7 @@
 #include <iterator>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -176,6 +178,7 @@ void TApplication::EndSession()
     // Nobody is there to answer a box: errors go to standard error, and the
     // program ends whatever happened.
     unattended_ = true;
+    sessionEnded_ = true;
     if (TForm *main = MainForm()) {
         TCloseAction action = caHide;
         Deliver([&] {
@@ -190,6 +193,22 @@ void TApplication::EndSession()
         QApplication::exit(0);
 }
 
+void TApplication::DisplayLost()
+{
+    // The saves are the program's own work, files and the notes' text, and
+    // need no display. They run here, between two events of the event loop,
+    // where the toolkit tells of the loss: its own way out is an exit whose
+    // clean-up crashes on the dead connection, so the program ends itself
+    // once the notes are saved. A program that was ending anyway (the bar
+    // closed) saves its notes once more, and so waits for its journal too.
+    if (!sessionEnded_) {
+        terminated_ = false;
+        EndSession();
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 void TApplication::InstallSessionEndHandlers()
 {
     static bool installed = false;
@@ -197,4 +216,5 @@ void TApplication::InstallSessionEndHandlers()
         return;
     installed = true;
     WatchSessionEnd([this] { EndSession(); });
+    WatchDisplayLoss([this] { DisplayLost(); });
 }

@@ -4,8 +4,11 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -13,10 +16,12 @@ namespace {
 // active: the toolkit would place it over the active window instead.
 class CentredMessageBox : public QMessageBox {
 public:
-    CentredMessageBox(Icon icon, const QString &text) : QMessageBox(icon, Application->Title(), text, QMessageBox::Ok)
+    CentredMessageBox(Icon icon, const QString &text, StandardButtons buttons = QMessageBox::Ok)
+        : QMessageBox(icon, Application->Title(), text, buttons)
     {
         setTextFormat(Qt::PlainText);
-        setEscapeButton(QMessageBox::Ok);
+        if (buttons == QMessageBox::Ok)
+            setEscapeButton(QMessageBox::Ok);
     }
 
 protected:
@@ -33,10 +38,37 @@ protected:
 
 } // namespace
 
+void ShowNotice(const String &text)
+{
+    if (Application->Unattended()) {
+        std::fprintf(stderr, "%s: %s\n", Application->Title().toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+        return;
+    }
+    ShowMessage(text);
+}
+
 void ShowMessage(const String &text)
 {
     CentredMessageBox box(QMessageBox::NoIcon, text);
     box.exec();
+}
+
+Answer AskYesNo(const String &text)
+{
+    CentredMessageBox box(QMessageBox::NoIcon, text, QMessageBox::Yes | QMessageBox::No);
+    // Labelled as the Japanese system labels them, with their access keys.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    // The box is left without a button pressed when the event loops end
+    // under it (the session ends).
+    QAbstractButton *pressed = box.clickedButton();
+    if (!pressed)
+        return Answer::None;
+    return pressed == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
 }
 
 String ErrorBoxText(const String &message)

@@ -1,5 +1,6 @@
 #include "Memo.h"
 
+#include "Application.h"
 #include "DesignLook.h"
 #include "Exceptions.h"
 #include "FormWindow.h"
@@ -118,6 +119,13 @@ void TMemo::ShowReplacedText()
         filled_ = false;
         Fill();
     }
+    Changed();
+}
+
+void TMemo::Changed()
+{
+    if (OnChange)
+        Application->Deliver([this] { OnChange(this); });
 }
 
 void TMemo::ShowLoadRefusal()
@@ -163,8 +171,11 @@ void TMemo::Fill()
 
 void TMemo::WidgetEdited()
 {
-    if (!filling_)
-        edited_ = true;
+    if (filling_)
+        return;
+    edited_ = true;
+    modified_ = true;
+    Changed();
 }
 
 void TMemo::FormShowing()

@@ -62,6 +62,7 @@ class Memobar:
         # None and nothing for the test's own user and the session's.
         self.user = None
         self.env = {}
+        self.state_dir = os.path.join(session.dir, "state")
         self.process = None
         self.runs = 0
         self.main = None
@@ -115,10 +116,11 @@ class Memobar:
         if self.process is not None and self.process.poll() is None:
             raise Failure("memobar is already running")
         self.runs += 1
-        # Remembered text measures live with the session's folder, so that a
-        # case's later runs start from what its first run kept.
-        env = {**self.session.env, "XDG_CACHE_HOME": os.path.join(self.session.dir, "cache"), **self.env,
-               **(env or {})}
+        # Remembered text measures and the recovery journal live with the
+        # session's folder, so that a case's later runs start from what its
+        # earlier runs left.
+        env = {**self.session.env, "XDG_CACHE_HOME": os.path.join(self.session.dir, "cache"),
+               "XDG_STATE_HOME": self.state_dir, **self.env, **(env or {})}
         # The X11 platform, as on a desktop: no platform named by the user.
         env.pop("QT_QPA_PLATFORM", None)
         self.log_path = os.path.join(self.session.dir, f"memobar-run{self.runs}.log")
@@ -185,6 +187,27 @@ class Memobar:
             return None
         self.main = wait_for(main_window, f'the main window "{MAIN_TITLE}" to be mapped')
         return self.main
+
+    def wait_for_message_box(self, what):
+        """The program's message box once it is mapped and has the focus."""
+        def message_box():
+            self.check_running()
+            for w in self.viewable_windows():
+                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w):
+                    return w
+            return None
+        return wait_for(message_box, lambda: f"{what} with the focus (mapped now: {self.describe_viewable()})")
+
+    def journal_entries(self):
+        """The names of the recovery journal's entries, temporary files and
+        the discarded/ folder left out."""
+        folder = os.path.join(self.state_dir, "memobar")
+        try:
+            names = os.listdir(folder)
+        except FileNotFoundError:
+            return []
+        return sorted(n for n in names if not n.startswith(".") and n != "discarded")
 
     def button_point(self, slot):
         client = self.session.client_geometry(self.main)

@@ -242,7 +242,6 @@ def case_minimised(binary):
         s.type_text(", typed")
         s.minimize(window)
         wait_for(lambda: not s.is_viewable(window), "memo window 2 to be minimised")
-        app.write_memo(2, b"changed on disk")
         s.click(*app.button_point(2))
         wait_for(lambda: s.is_viewable(window) and s.has_focus(window),
                  "memo window 2 to be viewable and active again")
@@ -525,6 +524,70 @@ def case_taskbar(binary):
         app.quit()
 
 
+def case_killed_and_recovered(binary):
+    """Typed into two notes, the program is killed (SIGKILL) once the journal
+    holds the text; the next start asks, the box is answered through the
+    window manager with Return (Yes), and the notes come back as unsaved
+    text: the files change only when the windows close or the bar does."""
+    notes = {**EMPTY_NOTES, 1: b"on disk\r\n", 2: b"second\r\n"}
+    with running(binary, memos=notes) as (s, app):
+        app.start()
+        app.wait_for_main()
+        app.click_button(1)
+        s.key("ctrl+End")
+        s.type_text("typed one")
+        app.click_button(2)
+        s.key("ctrl+End")
+        s.type_text("typed two")
+        wait_for(lambda: len(app.journal_entries()) == 2, "both notes' entries in the journal")
+        app.process.kill()
+        app.process.wait()
+        check_equal(app.read_memo(1), notes[1], "Memo1.txt after the kill")
+        check_equal(app.read_memo(2), notes[2], "Memo2.txt after the kill")
+
+        app.start()
+        box = app.wait_for_message_box("the question about the unsaved notes")
+        check_equal(s.prop_bytes(box, "_NET_WM_NAME"), APPLICATION_TITLE.encode(), "_NET_WM_NAME of the question")
+        check(any(app.title(w) == MAIN_TITLE for w in app.viewable_windows()),
+              f"the bar is not up while the question is asked (mapped now: {app.describe_viewable()})")
+        s.activate(box)
+        s.key("Return")
+        wait_for(lambda: not s.is_viewable(box), "the question to go away after Return")
+        app.wait_for_main()
+        check_equal(app.read_memo(1), notes[1], "Memo1.txt once restored, before its window closes")
+        window = app.click_button(1)
+        s.key("ctrl+End")
+        s.type_text("!")
+        app.close_window(window)
+        check_equal(app.read_memo(1), b"on disk\r\ntyped one!", "Memo1.txt after its window closed")
+        app.quit()
+        check_equal(app.read_memo(2), b"second\r\ntyped two", "Memo2.txt after the exit save")
+        check_equal(app.journal_entries(), [], "the journal after the program ended normally")
+
+
+def case_x_server_killed(binary):
+    """The X server dies while a note holds text that neither its file nor
+    the journal has yet: the program saves the notes as at the end of a
+    session and ends (exit status 1, as a lost display always gave), with
+    nothing left in the journal."""
+    with running(binary, memos={**EMPTY_NOTES, 1: b"on disk"}) as (s, app):
+        app.start()
+        app.wait_for_main()
+        app.click_button(1)
+        s.key("ctrl+End")
+        s.type_text(" journaled")
+        wait_for(lambda: app.journal_entries(), "the note's entry in the journal")
+        s.type_text(" and not yet")
+        # Long enough for the program to take the keys, far shorter than
+        # the journal's half second.
+        time.sleep(0.2)
+        s.xvfb.kill()
+        wait_for(lambda: app.process.poll() is not None, "memobar to end without its X server")
+        check_equal(app.process.returncode, 1, f"memobar's exit status without its X server:\n{app.log_tail()}")
+        check_equal(app.read_memo(1), b"on disk journaled and not yet", "Memo1.txt saved as the display went")
+        check_equal(app.journal_entries(), [], "the journal after the notes were saved")
+
+
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "xdpyinfo", "xrandr", "xmodmap",
                   "localedef")
 
@@ -542,6 +605,8 @@ CASES = {
     "placement": case_placement,
     "two_monitors": case_two_monitors,
     "taskbar": case_taskbar,
+    "killed_and_recovered": case_killed_and_recovered,
+    "x_server_killed": case_x_server_killed,
 }
 
 

@@ -246,6 +246,36 @@ private slots:
         QCOMPARE(program.close(Form1).size(), 1);
         QVERIFY(!Application->Terminated());
     }
+
+    // A journal folder that is another user's is reported once on standard
+    // error, however many entries fail; typing and saving go on as ever.
+    void journalThatCannotBeWritten()
+    {
+        ScopedEnvironment state;
+        state.set("XDG_STATE_HOME", "/");
+        QVERIFY2(::access("/", W_OK) != 0, "the root folder is writable here");
+        const StandardErrorCapture standardError;
+        ProgramUnderTest program;
+        for (int slot = 1; slot <= 5; ++slot)
+            program.write(memoFileName(slot), "note");
+        program.start();
+        program.click(1);
+        program.click(2);
+        QTest::keyClicks(editOf(1), "one ");
+        QTest::keyClicks(editOf(2), "two ");
+        const QString report = QStringLiteral("書きかけのメモの控え \"/memobar/");
+        QTRY_COMPARE_WITH_TIMEOUT(linesContaining(standardError.text(), report), 1, 5000);
+        QTest::keyClicks(editOf(1), "more ");
+        QTest::qWait(1500);
+        QCOMPARE(linesContaining(standardError.text(), report), 1);
+        QVERIFY2(standardError.text().contains(QStringLiteral("(Permission denied)")),
+                 qPrintable(standardError.text()));
+
+        QCOMPARE(program.close(Form2), QStringList());
+        QCOMPARE(program.read(memoFileName(1)), QByteArray("one more note"));
+        QCOMPARE(program.close(Form1), QStringList());
+        QCOMPARE(program.read(memoFileName(2)), QByteArray("two note"));
+    }
 };
 
 MEMOBAR_TEST_MAIN(TestFailures)

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Exceptions.h"
 #include "Memo.h"
+#include "RecoveryJournal.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -35,6 +36,7 @@ private slots:
     void initTestCase();
     void saveThatDoesNotFit_data();
     void saveThatDoesNotFit();
+    void journalOnAFullDisk();
 };
 
 void TestFullDisk::initTestCase()
@@ -107,6 +109,52 @@ void TestFullDisk::saveThatDoesNotFit()
     QCOMPARE(program.read(QStringLiteral("Memo1.txt")), expected.toLatin1());
     QCOMPARE(entriesOf(program.dir().path()),
              (QStringList{QStringLiteral("Memo1.txt"), QStringLiteral("Memo2.txt"), QStringLiteral("memobar.ini")}));
+}
+
+// The journal on the full disk, the notes elsewhere: the write that does not
+// fit is reported once and leaves the entry as it was, typing and saving go
+// on, and once there is room again the journal catches up.
+void TestFullDisk::journalOnAFullDisk()
+{
+    const QByteArray tmpfs = qgetenv("MEMOBAR_TMPFS");
+    ScopedEnvironment state;
+    state.set("XDG_STATE_HOME", tmpfs + "/state");
+    ScopedEnvironment notesElsewhere;
+    notesElsewhere.set("TMPDIR", "/tmp");
+    const StandardErrorCapture standardError;
+    ProgramUnderTest program;
+    QVERIFY(!program.path(QString()).startsWith(QString::fromLocal8Bit(tmpfs)));
+    program.write(QStringLiteral("Memo1.txt"), "note\r\n");
+    program.start();
+    program.click(1);
+    QPlainTextEdit *edit = editOf(1);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, QStringLiteral("first"));
+    const QString entry = EntryPath(NotesFolder(), 1);
+    JournalEntry held;
+    QTRY_VERIFY_WITH_TIMEOUT(ReadEntry(NotesFolder(), 1, held) == EntryStatus::Ok, 5000);
+    QCOMPARE(held.text, QStringLiteral("note\r\nfirst"));
+
+    const QString filler = QString::fromLocal8Bit(tmpfs) + QStringLiteral("/filler");
+    QVERIFY(fillFileSystem(filler));
+    // Larger than any room a full tmpfs has left.
+    edit->insertPlainText(QString(64 * 1024, QLatin1Char('y')));
+    const QString report = QStringLiteral("書きかけのメモの控え \"") + entry;
+    QTRY_COMPARE_WITH_TIMEOUT(linesContaining(standardError.text(), report), 1, 5000);
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    QTest::qWait(1500);
+    QCOMPARE(linesContaining(standardError.text(), report), 1);
+    QVERIFY(ReadEntry(NotesFolder(), 1, held) == EntryStatus::Ok);
+    QCOMPARE(held.text, QStringLiteral("note\r\nfirst"));
+    QCOMPARE(entriesOf(QFileInfo(entry).path()), QStringList{QFileInfo(entry).fileName()});
+
+    QVERIFY(QFile::remove(filler));
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    const QString typed = memoOf(1)->Text();
+    QTRY_VERIFY_WITH_TIMEOUT(ReadEntry(NotesFolder(), 1, held) == EntryStatus::Ok && held.text == typed, 5000);
+    QCOMPARE(program.close(Form2), QStringList());
+    QCOMPARE(program.read(QStringLiteral("Memo1.txt")), typed.toLatin1());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(entry), 5000);
 }
 
 MEMOBAR_TEST_MAIN(TestFullDisk)

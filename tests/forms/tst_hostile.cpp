@@ -342,7 +342,7 @@ void TestHostile::settingsFileAboveTheLimitIsNeitherReadNorWritten()
     const std::array<Geometry, 6> restored = geometryOfAllForms();
     for (size_t i = 0; i < restored.size(); ++i)
         QVERIFY2(restored[i] == designed[i], qPrintable(allForms()[i]->Name()));
-    QVERIFY(standardError.text().contains(QFile::encodeName(ini) + " is larger than"));
+    QVERIFY(standardError.text().contains(ini + QStringLiteral(" is larger than")));
 
     program.start();
     program.click(1);

@@ -334,7 +334,7 @@ void TestTextMeasures::folderNotTheUsersAloneIsNotUsed()
     startOnce("another note, measured anew\n");
     CheckAndKeepTextMeasures();
     Application->KeepTextMeasuresForNextStart();
-    const QByteArray said = standardError.text();
+    const QByteArray said = standardError.text().toUtf8();
     QCOMPARE(said.count("not a folder of yours alone"), 1);
     QCOMPARE(readFileBytes(kept), record);
     QFile::remove(folder);

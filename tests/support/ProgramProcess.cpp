@@ -34,9 +34,11 @@ ProgramProcess::ProgramProcess(const QString &executable)
     // standard output is of no interest.
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setStandardOutputFile(QProcess::nullDevice());
-    // Text measures are remembered in a folder of the test's own.
+    // Text measures and the recovery journal are kept in folders of the
+    // test's own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder());
     process_.setProcessEnvironment(environment);
     valid_ = true;
 }
@@ -59,6 +61,11 @@ QString ProgramProcess::notesFolder() const
 QString ProgramProcess::binFolder() const
 {
     return dir_.filePath(QStringLiteral("bin"));
+}
+
+QString ProgramProcess::stateFolder() const
+{
+    return dir_.filePath(QStringLiteral("state"));
 }
 
 QString ProgramProcess::notePath(const QString &name) const

@@ -3,9 +3,10 @@
 // temporary folder, for the tests that end it from outside: by signals, as
 // a session does, or by SIGKILL.
 //
-// The folder holds notes/, the working directory with the memo files, and
+// The folder holds notes/, the working directory with the memo files,
 // bin/memobar, a copy of the executable, so that its settings file
-// (bin/memobar.ini) belongs to the test alone.
+// (bin/memobar.ini) belongs to the test alone, and the program's cache and
+// state folders.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -27,6 +28,8 @@ public:
 
     QString notesFolder() const;
     QString binFolder() const;
+    // $XDG_STATE_HOME of the program, where its recovery journal goes.
+    QString stateFolder() const;
     QString notePath(const QString &name) const;
     QString settingsPath() const;
 

@@ -25,16 +25,18 @@ QString missingFileMessage(int slot)
     return QStringLiteral("ファイルが無いので新しく Memo%1.txt ファイルを作ります。").arg(slot);
 }
 
-IsolatedCacheFolder::IsolatedCacheFolder()
+IsolatedUserFolders::IsolatedUserFolders()
 {
     if (!dir_.isValid())
         qFatal("no temporary directory");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir_.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateFolder()));
 }
 
-IsolatedCacheFolder::~IsolatedCacheFolder()
+IsolatedUserFolders::~IsolatedUserFolders()
 {
     qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_STATE_HOME");
 }
 
 ProgramUnderTest::ProgramUnderTest()
@@ -102,6 +104,21 @@ QStringList ProgramUnderTest::start()
     ModalBoxAnswerer answerer;
     Application->ShowMainForm();
     return answerer.texts();
+}
+
+QStringList ProgramUnderTest::startAnswering(std::function<void(QWidget *)> answer)
+{
+    create();
+    ModalBoxAnswerer answerer(std::move(answer));
+    Application->ShowMainForm();
+    QCoreApplication::processEvents();
+    return answerer.texts();
+}
+
+void ProgramUnderTest::crash()
+{
+    Application->DestroyForms();
+    created_ = false;
 }
 
 QStringList ProgramUnderTest::close(TForm *form)

@@ -32,6 +32,14 @@ public:
     QStringList close(class TForm *form);
     // Clicks the button of slot `number`, answering every box.
     QStringList click(int number);
+    // start(), and then what the program does first once its bar is up and
+    // its event loop runs: the offer of the notes an earlier run left
+    // unsaved. Every box is answered with `answer` (Enter when none).
+    QStringList startAnswering(std::function<void(QWidget *)> answer);
+    // Ends the program as a crash would: the forms go without a word (no
+    // close, no save), and the next start starts it again in the same
+    // folder.
+    void crash();
 
     const ScopedWorkingDir &dir() const { return dir_; }
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -51,12 +59,15 @@ MemoEdit *editOf(int slot);
 // The message that announces the missing memo file of slot 1 to 5.
 QString missingFileMessage(int slot);
 
-// A cache folder of the test's own for as long as it lives, so that the text
-// measures the program remembers never come from, or go to, the user's.
-class IsolatedCacheFolder {
+// A cache folder and a state folder of the test's own for as long as it
+// lives, so that the text measures the program remembers and its recovery
+// journal never come from, or go to, the user's.
+class IsolatedUserFolders {
 public:
-    IsolatedCacheFolder();
-    ~IsolatedCacheFolder();
+    IsolatedUserFolders();
+    ~IsolatedUserFolders();
+    // $XDG_STATE_HOME, where the recovery journal goes.
+    QString stateFolder() const { return dir_.filePath(QStringLiteral("state")); }
 
 private:
     QTemporaryDir dir_;
@@ -67,7 +78,7 @@ private:
 #define MEMOBAR_TEST_MAIN(TestClass)                                                                                   \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        const IsolatedCacheFolder cache;                                                                               \
+        const IsolatedUserFolders userFolders;                                                                         \
         QApplication app(argc, argv);                                                                                  \
         if (!Application->Initialize(argc, argv))                                                                      \
             return 1;                                                                                                  \

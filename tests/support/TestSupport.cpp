@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -134,36 +135,6 @@ bool fillFileSystem(const QString &path)
     return true;
 }
 
-StandardErrorCapture::StandardErrorCapture() : saved_(::dup(2))
-{
-    std::fflush(stderr);
-    if (!file_.open())
-        qFatal("no temporary file for standard error");
-    ::dup2(file_.handle(), 2);
-}
-
-StandardErrorCapture::~StandardErrorCapture()
-{
-    restore();
-}
-
-QByteArray StandardErrorCapture::text()
-{
-    restore();
-    file_.seek(0);
-    return file_.readAll();
-}
-
-void StandardErrorCapture::restore()
-{
-    if (saved_ < 0)
-        return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-}
-
 FileReads::FileReads(const QString &path) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     // The opens and closes keep one read's event apart from the next: the
@@ -238,6 +209,64 @@ QStringList ModalBoxAnswerer::texts() const
     for (const Box &b : d->boxes)
         out << b.text;
     return out;
+}
+
+std::function<void(QWidget *)> answerWith(int button)
+{
+    return [button](QWidget *widget) {
+        auto *box = static_cast<QMessageBox *>(widget);
+        if (QAbstractButton *answer = box->button(QMessageBox::StandardButton(button)))
+            answer->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    };
+}
+
+int linesContaining(const QString &text, const QString &part)
+{
+    int count = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(part))
+            ++count;
+    }
+    return count;
+}
+
+StandardErrorCapture::StandardErrorCapture()
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/memobar-stderr-XXXXXX";
+    file_ = ::mkstemp(name);
+    if (file_ < 0)
+        qFatal("cannot make a file for standard error");
+    ::unlink(name);
+    saved_ = ::dup(2);
+    ::dup2(file_, 2);
+}
+
+StandardErrorCapture::~StandardErrorCapture()
+{
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    const QByteArray captured = text().toUtf8();
+    [[maybe_unused]] const ssize_t written = ::write(2, captured.constData(), size_t(captured.size()));
+    ::close(file_);
+}
+
+QString StandardErrorCapture::text() const
+{
+    std::fflush(stderr);
+    QByteArray bytes;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file_, buffer, sizeof buffer, at);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+        at += got;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 namespace {

@@ -70,22 +70,6 @@ QByteArray withCrLf(const QByteArray &bytes);
 // that name; false when the file cannot be made.
 bool fillFileSystem(const QString &path);
 
-// What the process writes to standard error while it lives (or until
-// text() is called).
-class StandardErrorCapture {
-public:
-    StandardErrorCapture();
-    ~StandardErrorCapture();
-    StandardErrorCapture(const StandardErrorCapture &) = delete;
-    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
-    QByteArray text();
-
-private:
-    void restore();
-    QTemporaryFile file_;
-    int saved_;
-};
-
 // Counts the reads of a file's content, by anyone, from its creation on:
 // a whole-file read of a file of any size is one.
 class FileReads {
@@ -120,6 +104,30 @@ private:
     struct Impl;
     Impl *d;
 };
+
+// The lines of `text` that contain `part`.
+int linesContaining(const QString &text, const QString &part);
+
+// Takes what the process writes to standard error while it lives, for a
+// test to read, and passes it on to the real standard error at the end, so
+// that nothing is hidden from the test's log.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+    // What was written so far, as UTF-8 text.
+    QString text() const;
+
+private:
+    int saved_ = -1;
+    int file_ = -1;
+};
+
+// An answer for ModalBoxAnswerer: presses `button` (a
+// QMessageBox::StandardButton) on a box that has it, and Enter on any other.
+std::function<void(QWidget *)> answerWith(int button);
 
 // Drops the offscreen platform's notes about what it cannot do (raise a
 // window, pass size hints to a window manager), which say nothing about the
