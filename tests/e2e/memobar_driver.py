@@ -188,17 +188,6 @@ class Memobar:
         self.main = wait_for(main_window, f'the main window "{MAIN_TITLE}" to be mapped')
         return self.main
 
-    def wait_for_message_box(self, what):
-        """The program's message box once it is mapped and has the focus."""
-        def message_box():
-            self.check_running()
-            for w in self.viewable_windows():
-                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
-                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w):
-                    return w
-            return None
-        return wait_for(message_box, lambda: f"{what} with the focus (mapped now: {self.describe_viewable()})")
-
     def journal_entries(self):
         """The names of the recovery journal's entries, temporary files and
         the discarded/ folder left out."""
@@ -250,6 +239,26 @@ class Memobar:
         """Closes a memo window through the window manager and waits until it is hidden."""
         self.session.close(window)
         wait_for(lambda: not self.session.is_viewable(window), f"window {window:#x} to be hidden")
+
+    def close_window_answering(self, window):
+        """Closes a memo window as close_window does, pressing Enter on every
+        message box its close puts up (a conflict copy's notice), and returns
+        how many there were."""
+        self.session.close(window)
+        boxes = []
+
+        def hidden():
+            self.check_running()
+            if not self.session.is_viewable(window):
+                return True
+            for w in self.viewable_windows():
+                types = self.session.prop_atoms(w, "_NET_WM_WINDOW_TYPE") or []
+                if "_NET_WM_WINDOW_TYPE_DIALOG" in types and self.session.has_focus(w) and w not in boxes:
+                    boxes.append(w)
+                    self.session.key("Return")
+            return False
+        wait_for(hidden, f"window {window:#x} to be hidden")
+        return len(boxes)
 
     def quit(self):
         """Closes the main window through the window manager; the program must end."""

@@ -343,10 +343,12 @@ def case_sync_same_note_edited_on_both_sides(binary):
         check_equal(a.read_memo(3), typed["A", 3], "A's Memo3.txt after its window closed")
         pair.wait_for_file(pair.b, "Memo3.txt", typed["A", 3], SYNC_SECONDS)
         time.sleep(PROGRAM_SECONDS)
-        b.close_window(windows["B", 3])
+        # A's version reached B under B's own edit: B's close keeps it as a
+        # conflict copy and says so in a box.
+        check_equal(b.close_window_answering(windows["B", 3]), 1, "boxes at B's close of note 3")
 
-        a.close_window(windows["A", 5])
-        b.close_window(windows["B", 5])
+        a.close_window_answering(windows["A", 5])
+        b.close_window_answering(windows["B", 5])
 
         # Checked once the windows are closed, and again after each exit
         # save, one at a time, so that two saves of the same note never meet
@@ -404,19 +406,15 @@ X_TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "xdpyinf
 CASES = {
     "sync_configuration_check_refuses_leaks": case_sync_configuration_check_refuses_leaks,
     "sync_engines_both_ways": case_sync_engines_both_ways,
-}
-# Cases of memobar's side, written ahead of it: they wait for memobar to
-# watch its notes folder (a hidden memo, or a shown memo with no edits,
-# takes a note's new file within a second, its button the new first line)
-# and to keep a conflict copy, MemoN.conflict-YYYYMMDD-HHMMSS.txt, when a
-# note's file changed since it was loaded. They run when named, and are
-# left out of --list, and so of CTest, until memobar does both.
-PENDING_CASES = {
     "sync_edited_note_reaches_the_other_bar": case_sync_edited_note_reaches_the_other_bar,
     "sync_same_note_edited_on_both_sides": case_sync_same_note_edited_on_both_sides,
     "sync_shown_note_replaced_by_the_engine": case_sync_shown_note_replaced_by_the_engine,
 }
-NEEDS_X = set(PENDING_CASES)
+# Cases written ahead of the program's side, run only when named.
+PENDING_CASES = {}
+# The cases with a memobar in each folder, on an X server of their own.
+NEEDS_X = {"sync_edited_note_reaches_the_other_bar", "sync_same_note_edited_on_both_sides",
+           "sync_shown_note_replaced_by_the_engine"}
 
 
 class CaseTimeout(Failure):
