@@ -147,6 +147,7 @@ bool JournalWriter::Perform(const String &path, JournalJob &job, String &reason)
 {
     try {
         if (!job.remove) {
+            job.entry.text = job.text.Text();
             bool lone = false;
             const RawBytes text = EncodeWtf8(job.entry.text, &lone);
             if (!MatchesFile(path, job, text, lone)) {

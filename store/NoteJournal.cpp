@@ -65,8 +65,8 @@ void NoteJournal::Due()
     }
     lastStart_.start();
     JournalJob job;
-    job.entry.text = memo_->Text();
-    job.codePage = memo_->Note().CodePage();
+    job.text = memo_->Snapshot();
+    job.codePage = memo_->CodePage();
     job.mainThreadCost = std::chrono::nanoseconds(lastStart_.nsecsElapsed());
     Submit(std::move(job));
 }
@@ -98,9 +98,14 @@ void NoteJournal::WriteNow()
     if (heldBack_ || path_.isEmpty() || !memo_->Modified())
         return;
     JournalJob job;
-    job.entry.text = memo_->Text();
-    job.codePage = memo_->Note().CodePage();
+    job.text = memo_->Snapshot();
+    job.codePage = memo_->CodePage();
     Submit(std::move(job));
+}
+
+bool NoteJournal::Pending() const
+{
+    return timer_.isActive() || (writer_ && writer_->ProgressOf(path_).busy);
 }
 
 bool NoteJournal::HoldBack()
