@@ -17,26 +17,32 @@
 #include "MemoSlot.h"
 #include "MemoText.h"
 #include "Project.h"
+#include "RecoveryJournal.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit3.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -127,15 +133,23 @@ std::string kindOf(Shape shape)
 // ---------------------------------------------------------------------------
 // Directories and files
 
+QString diskFolder()
+{
+    return qEnvironmentVariableIsSet("MEMOBAR_BENCH_DISK_DIR") ? qEnvironmentVariable("MEMOBAR_BENCH_DISK_DIR")
+                                                               : QCoreApplication::applicationDirPath();
+}
+
+// The recovery journal goes to a folder on disk, as a user's state folder
+// is, its flushes included.
 struct Directories {
     QTemporaryDir tmpfs;
     QTemporaryDir disk;
+    QTemporaryDir state;
     Directories()
         : tmpfs(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/memobar-bench-XXXXXX")
                                           : QDir::tempPath() + QStringLiteral("/memobar-bench-XXXXXX")),
-          disk((qEnvironmentVariableIsSet("MEMOBAR_BENCH_DISK_DIR") ? qEnvironmentVariable("MEMOBAR_BENCH_DISK_DIR")
-                                                                    : QCoreApplication::applicationDirPath())
-               + QStringLiteral("/memobar-bench-disk-XXXXXX"))
+          disk(diskFolder() + QStringLiteral("/memobar-bench-disk-XXXXXX")),
+          state(diskFolder() + QStringLiteral("/memobar-bench-state-XXXXXX"))
     {
     }
 };
@@ -190,14 +204,14 @@ private:
     QPointer<QWidget> widget_;
 };
 
-// Runs the event loop until `counter` has seen a paint: the window is on
-// the screen, text drawn.
-void waitForPaint(const PaintCounter &counter)
+// Runs the event loop until `counter` has seen a paint after the `seen`
+// it had seen before: the window is on the screen, text drawn.
+void waitForPaint(const PaintCounter &counter, int seen = 0)
 {
     QDeadlineTimer deadline(120000);
-    while (counter.count == 0 && !deadline.hasExpired())
+    while (counter.count == seen && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (counter.count == 0) {
+    if (counter.count == seen) {
         std::fprintf(stderr, "memobar_bench: the window was never painted\n");
         std::exit(1);
     }
@@ -473,6 +487,156 @@ void BM_ExitSave(benchmark::State &state, bool onDisk)
 }
 
 // ---------------------------------------------------------------------------
+// Typing, with the recovery journal and without it
+
+// Types one key at the end of the memo's text, as the key's press and
+// release reach its widget, and runs the event loop until the widget has
+// drawn it; the time that took, in milliseconds. Every 60th key breaks the
+// line.
+double typeOneKey(MemoEdit *edit, PaintCounter &painted, long count)
+{
+    const bool lineBreak = count % 60 == 59;
+    const Qt::Key key = lineBreak ? Qt::Key_Return : Qt::Key_A;
+    const QString text = lineBreak ? QStringLiteral("\r") : QString(QChar(u'a' + int(count % 26)));
+    const int seen = painted.count;
+    const Clock::time_point start = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(edit, &release);
+    waitForPaint(painted, seen);
+    return millisecondsSince(start);
+}
+
+// Keys typed one after the other for `ms` into `memo`.
+struct Typed {
+    double ms = 0;
+    double slowestMs = 0;
+    long keys = 0;
+};
+
+void typeFor(TMemo *memo, double ms, Typed &typed)
+{
+    MemoEdit *edit = editOf(memo);
+    PaintCounter painted(edit->viewport());
+    const Clock::time_point start = Clock::now();
+    while (millisecondsSince(start) < ms) {
+        const double key = typeOneKey(edit, painted, typed.keys);
+        typed.ms += key;
+        typed.slowestMs = std::max(typed.slowestMs, key);
+        ++typed.keys;
+    }
+}
+
+void waitWhileJournalPending(TMemoForm *form)
+{
+    QDeadlineTimer deadline(120000);
+    while (form->Journal().Pending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The latency of a key, from its press until the memo has drawn it, while
+// typing into a note of the size given, with the journal and without it (the
+// memo's OnChange let go). The two take turns of a few seconds each in the
+// same memo, several of the journal's writes long; between turns the journal
+// finishes, untimed, so that none of its work falls into the other turn. The
+// time is the journal's turns; the counters give the mean key of both, their
+// ratio and the slowest key of each.
+void BM_Typing(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    const double turnMs = state.range(0) >= 8 ? 8000 : 2000;
+    enterDirectory(false);
+    OpenNote note(bytes);
+    const TNotifyEvent journal = note.memo->OnChange;
+    editOf(note.memo)->moveCursor(QTextCursor::End);
+    Typed on, off;
+    for (auto _ : state) {
+        const double before = on.ms;
+        note.memo->OnChange = journal;
+        typeFor(note.memo, turnMs, on);
+        waitWhileJournalPending(Form2);
+        note.memo->OnChange = nullptr;
+        typeFor(note.memo, turnMs, off);
+        state.SetIterationTime((on.ms - before) / 1000);
+    }
+    note.memo->OnChange = journal;
+    state.counters["on_key_ms"] = on.ms / double(on.keys);
+    state.counters["off_key_ms"] = off.ms / double(off.keys);
+    state.counters["ratio"] = (on.ms / double(on.keys)) / (off.ms / double(off.keys));
+    state.counters["on_slowest_ms"] = on.slowestMs;
+    state.counters["off_slowest_ms"] = off.slowestMs;
+}
+
+// Watches the journal's folder for entries put in their place.
+class EntryWatch {
+public:
+    EntryWatch()
+    {
+        String reason;
+        if (!MakePrivateFolder(JournalFolder(), &reason)) {
+            std::fprintf(stderr, "memobar_bench: no journal folder: %s\n", qPrintable(reason));
+            std::exit(1);
+        }
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0 || inotify_add_watch(fd_, QFile::encodeName(JournalFolder()).constData(), IN_MOVED_TO) < 0) {
+            std::fprintf(stderr, "memobar_bench: cannot watch the journal folder\n");
+            std::exit(1);
+        }
+    }
+    ~EntryWatch() { ::close(fd_); }
+    // True when an entry has taken its place since the last call.
+    bool renamed()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool any = false;
+        while (::read(fd_, buffer, sizeof buffer) > 0)
+            any = true;
+        return any;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// True when the entry of slot 1 ends with `tail`.
+bool entryEndsWith(const QByteArray &tail)
+{
+    QFile entry(EntryPath(NotesFolder(), 1));
+    if (!entry.open(QIODevice::ReadOnly) || entry.size() < tail.size() || !entry.seek(entry.size() - tail.size()))
+        return false;
+    return entry.read(tail.size()) == tail;
+}
+
+// The time from the last key typed until the journal's entry that holds it
+// is on disk: keys typed one after another for two seconds, the last of them
+// a mark of their own, and then none, as when the typist stops.
+void BM_JournalDelay(benchmark::State &state)
+{
+    const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
+    enterDirectory(false);
+    writeNoteFile(1, bytes);
+    Forms forms;
+    Form2->Show();
+    MemoEdit *edit = editOf(Form2->Memo1);
+    edit->moveCursor(QTextCursor::End);
+    EntryWatch watch;
+    Typed typed;
+    int round = 0;
+    for (auto _ : state) {
+        typeFor(Form2->Memo1, 2000, typed);
+        const QByteArray mark = "#" + QByteArray::number(++round) + "#";
+        QTest::keyClicks(edit, QString::fromLatin1(mark));
+        const Clock::time_point start = Clock::now();
+        QDeadlineTimer deadline(120000);
+        while (!(watch.renamed() && entryEndsWith(mark)) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(millisecondsSince(start) / 1000);
+        waitWhileJournalPending(Form2);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The first line
 
 enum class FirstParagraph { Short100, OneParagraph };
@@ -540,6 +704,8 @@ BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)
     ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Typing)->Arg(1)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalDelay)->Arg(1)->Arg(8)->Arg(32)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConvert)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, tmpfs, false)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, disk, true)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
@@ -573,6 +739,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (!Application->Initialize(argc, argv))
         return 1;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(directories().state.path()));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -133,6 +133,18 @@ def main():
         f"{short * 1e3:.1f} us vs {ms('BM_FirstLine/short_first_paragraph/0') * 1e3:.1f} us",
         short <= 1.5 * ms("BM_FirstLine/short_first_paragraph/0"))
 
+    typing = {n: runs[f"BM_Typing/{n}"][2] for n in (1, 32)}
+    worst = max(t["ratio"] for t in typing.values())
+    row("8. typing latency with the journal on, 1 and 32 MiB: within 1.05x of it off",
+        "; ".join(f"{t['ratio']:.3f}x at {n} MiB ({t['on_key_ms'] * 1e3:.0f} us vs {t['off_key_ms'] * 1e3:.0f} us "
+                  f"a key, slowest {t['on_slowest_ms']:.1f} ms vs {t['off_slowest_ms']:.1f} ms)"
+                  for n, t in typing.items()), worst <= 1.05)
+    delays = {n: ms(f"BM_JournalDelay/{n}") for n in (1, 8)}
+    row("8. last keystroke to the journal entry on disk, notes up to 8 MiB: <= 1 s",
+        ", ".join(f"{d:.0f} ms at {n} MiB" for n, d in delays.items()), max(delays.values()) <= 1000)
+    rows.append(("8. beside it: last keystroke to the journal entry on disk, 32 MiB",
+                 f"{ms('BM_JournalDelay/32'):.0f} ms", "-"))
+
     print("| goal | measured | |")
     print("| --- | --- | --- |")
     for goal, measured, verdict in rows:

@@ -6,7 +6,6 @@
 #include "MemoText.h"
 #include "Wtf8.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -133,11 +132,8 @@ void JournalWriter::Run()
         changed_.notify_all();
         if (report) {
             lock.unlock();
-            std::fprintf(stderr, "%s: %s\n", programName_.toLocal8Bit().constData(),
-                         QStringLiteral("書きかけのメモの控え \"%1\" を書き込めません (%2)")
-                             .arg(path, reason)
-                             .toLocal8Bit()
-                             .constData());
+            ReportJournalProblem(programName_,
+                                 QStringLiteral("書きかけのメモの控え \"%1\" を書き込めません (%2)").arg(path, reason));
             lock.lock();
         }
     }
@@ -147,6 +143,7 @@ bool JournalWriter::Perform(const String &path, JournalJob &job, String &reason)
 {
     try {
         if (!job.remove) {
+            job.entry.text = job.text.Text();
             bool lone = false;
             const RawBytes text = EncodeWtf8(job.entry.text, &lone);
             if (!MatchesFile(path, job, text, lone)) {

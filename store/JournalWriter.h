@@ -10,6 +10,7 @@
 // lock. The thread starts with the first job and is joined, with every job
 // done, when the writer is destroyed.
 #include "CodePage.h"
+#include "Memo.h"
 #include "RecoveryJournal.h"
 
 #include <chrono>
@@ -20,9 +21,11 @@
 #include <thread>
 
 struct JournalJob {
-    // The entry to write: its text is the memo's, its base the note's file
-    // as last loaded or saved. For a removal only the folder and slot count.
+    // The entry to write: its base is the note's file as last loaded or
+    // saved, its text made on the thread from `text`. For a removal only the
+    // folder and slot count.
     JournalEntry entry;
+    TMemoSnapshot text;
     bool remove = false;
     // The note's code page, in which a save would write the text.
     TCodePage codePage = TCodePage::Utf8();

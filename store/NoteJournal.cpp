@@ -5,8 +5,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace {
 
 int milliseconds(std::chrono::nanoseconds duration)
@@ -65,8 +63,8 @@ void NoteJournal::Due()
     }
     lastStart_.start();
     JournalJob job;
-    job.entry.text = memo_->Text();
-    job.codePage = memo_->Note().CodePage();
+    job.text = memo_->Snapshot();
+    job.codePage = memo_->CodePage();
     job.mainThreadCost = std::chrono::nanoseconds(lastStart_.nsecsElapsed());
     Submit(std::move(job));
 }
@@ -98,9 +96,14 @@ void NoteJournal::WriteNow()
     if (heldBack_ || path_.isEmpty() || !memo_->Modified())
         return;
     JournalJob job;
-    job.entry.text = memo_->Text();
-    job.codePage = memo_->Note().CodePage();
+    job.text = memo_->Snapshot();
+    job.codePage = memo_->CodePage();
     Submit(std::move(job));
+}
+
+bool NoteJournal::Pending() const
+{
+    return timer_.isActive() || (writer_ && writer_->ProgressOf(path_).busy);
 }
 
 bool NoteJournal::HoldBack()
@@ -128,11 +131,9 @@ bool NoteJournal::ReadEarlierEntry(const String &currentText)
     case EntryStatus::Damaged:
         // Not read, it is not offered; it is kept the week, as a discarded
         // entry is, in case it holds something after all.
-        std::fprintf(stderr, "%s: %s\n", Application->Title().toLocal8Bit().constData(),
-                     QStringLiteral("書きかけのメモの控え \"%1\" を読めないので、discarded に移します")
-                         .arg(path_)
-                         .toLocal8Bit()
-                         .constData());
+        ReportJournalProblem(
+            Application->Title(),
+            QStringLiteral("書きかけのメモの控え \"%1\" を読めないので、discarded に移します").arg(path_));
         DiscardEarlierEntry();
         return false;
     case EntryStatus::Ok:
@@ -164,11 +165,9 @@ void NoteJournal::DiscardEarlierEntry()
         entryMayExist_ = false;
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", Application->Title().toLocal8Bit().constData(),
-                 QStringLiteral("書きかけのメモの控え \"%1\" を discarded に移せません (%2)")
-                     .arg(path_, reason)
-                     .toLocal8Bit()
-                     .constData());
+    ReportJournalProblem(
+        Application->Title(),
+        QStringLiteral("書きかけのメモの控え \"%1\" を discarded に移せません (%2)").arg(path_, reason));
 }
 
 String UnsavedNotesQuestion(const std::vector<UnsavedNote> &notes)

@@ -41,6 +41,8 @@ public:
     // The program ends and the memo's text could not be saved: its entry is
     // written now, and is on disk when FlushRecoveryJournal returns.
     void WriteNow();
+    // True while a write of the entry is due or under way.
+    bool Pending() const;
 
     // An entry that an earlier run left for this note: from HoldBack until
     // the user has decided, this journal leaves it as it is.

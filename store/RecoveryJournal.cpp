@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace {
 
 const QByteArray firstLine = QByteArrayLiteral("memobar recovery entry 1");
@@ -254,4 +256,9 @@ void RemoveOldDiscardedEntries()
         if (info.lastModified() < limit)
             QFile::remove(info.filePath());
     }
+}
+
+void ReportJournalProblem(const String &programName, const String &message)
+{
+    std::fprintf(stderr, "%s: %s\n", programName.toLocal8Bit().constData(), message.toLocal8Bit().constData());
 }

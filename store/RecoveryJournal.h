@@ -77,3 +77,8 @@ EntryStatus ReadEntry(const String &folder, int slot, JournalEntry &entry);
 
 // Removes what has been in discarded/ for more than a week.
 void RemoveOldDiscardedEntries();
+
+// Writes one line about the journal to standard error, `programName` first,
+// as the program reports what nobody is there to see in a box: the journal
+// is a help, and a problem with it must not stop the user.
+void ReportJournalProblem(const String &programName, const String &message);

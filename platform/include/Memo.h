@@ -27,6 +27,19 @@ private:
     TMemo *memo_;
 };
 
+// The memo's text as it was at one moment: taken on the main thread at the
+// cost of one copy of the widget's text, and made into the memo's text,
+// CR LF between lines, on any thread, later.
+class TMemoSnapshot {
+public:
+    String Text() const;
+
+private:
+    friend class TMemo;
+    String text_;
+    bool raw_ = false; // text_ is the widget's, with its paragraph ends
+};
+
 class TMemo : public TControl {
 public:
     TMemo(TForm *owner, const TControlDesign &design, TColor color);
@@ -38,6 +51,12 @@ public:
     NoteText &Note();
     // The whole text, CR LF between lines.
     String Text();
+    // The code page the note is saved in, known without the widget's edits.
+    const TCodePage &CodePage() const { return note_.CodePage(); }
+    // The text as it is now, for another thread to make (see TMemoSnapshot):
+    // it costs this thread less than Text, and leaves the widget's edits
+    // where they are.
+    TMemoSnapshot Snapshot();
     // Replaces the whole text; throws EMemoCapacityError (naming `source`)
     // when it exceeds the note's capacity, and then keeps the old text.
     void SetText(const String &text, const String &source = String());

@@ -105,6 +105,29 @@ String TMemo::Text()
     return Note().Text();
 }
 
+TMemoSnapshot TMemo::Snapshot()
+{
+    TMemoSnapshot snapshot;
+    if (edited_) {
+        // The widget's edits stay where they are: taking them into the note
+        // would cost this thread the conversion as well.
+        snapshot.text_ = edit_->document()->toRawText();
+        snapshot.raw_ = true;
+    } else {
+        snapshot.text_ = note_.Text();
+    }
+    return snapshot;
+}
+
+String TMemoSnapshot::Text() const
+{
+    if (!raw_)
+        return text_;
+    String text;
+    MemoEdit::crLfTextOf(text_, text);
+    return text;
+}
+
 void TMemo::SetText(const String &text, const String &source)
 {
     // Refused, the memo keeps what it holds, edits in its widget included.

@@ -63,13 +63,17 @@ void MemoEdit::setMemoText(const QString &text)
 
 void MemoEdit::textWithCrLf(QString &text) const
 {
+    crLfTextOf(document()->toRawText(), text);
+}
+
+void MemoEdit::crLfTextOf(const QString &raw, QString &text)
+{
     // The raw text keeps every character as typed (no-break spaces, held
     // bytes); only paragraph ends are translated. The text is written once,
     // at its final size, into the storage `text` already has when nobody else
     // holds it: replacing paragraph ends in place would move the rest of the
     // text again every few lines, and new memory for a large note costs more
     // than copying it.
-    const QString raw = document()->toRawText();
     const auto *u = reinterpret_cast<const char16_t *>(raw.constData());
     const qsizetype n = raw.size();
     qsizetype paragraphEnds = 0;

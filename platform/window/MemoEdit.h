@@ -25,6 +25,9 @@ public:
     // Puts the widget's text, with CR LF between paragraphs, into `text`,
     // reusing its storage where it can.
     void textWithCrLf(QString &text) const;
+    // The same made of `raw`, the document's raw text as it was taken at
+    // some moment; any thread may do this.
+    static void crLfTextOf(const QString &raw, QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -77,6 +77,17 @@ void typeAtEnd(int slot, const QString &text)
     QTest::keyClicks(editOf(slot), text);
 }
 
+// Five notes, "note 1" to "note 5", and the program started with `typed`
+// typed at the end of note 1 in its window.
+void startTypingIntoNote1(ProgramUnderTest &program, const QString &typed)
+{
+    for (int slot = 1; slot <= 5; ++slot)
+        program.write(memoFileName(slot), QByteArray("note ") + QByteArray::number(slot));
+    program.start();
+    program.click(1);
+    typeAtEnd(1, typed);
+}
+
 void setModifiedDaysAgo(const QString &path, int days)
 {
     const time_t when = time(nullptr) - time_t(days) * 24 * 3600;
@@ -170,11 +181,7 @@ void TestJournal::entryHoldsWhatTheFileDoesNot()
 void TestJournal::normalExitLeavesNoEntry()
 {
     ProgramUnderTest program;
-    for (int slot = 1; slot <= 5; ++slot)
-        program.write(memoFileName(slot), QByteArray("note ") + QByteArray::number(slot));
-    program.start();
-    program.click(1);
-    typeAtEnd(1, QStringLiteral(" more"));
+    startTypingIntoNote1(program, QStringLiteral(" more"));
     program.click(2);
     editOf(2)->selectAll();
     QTest::keyClick(editOf(2), Qt::Key_Delete);
@@ -194,12 +201,8 @@ void TestJournal::normalExitLeavesNoEntry()
 void TestJournal::sessionEndKeepsOnlyWhatCouldNotBeSaved()
 {
     ProgramUnderTest program;
-    for (int slot = 1; slot <= 5; ++slot)
-        program.write(memoFileName(slot), QByteArray("note ") + QByteArray::number(slot));
-    program.start();
-    program.click(1);
+    startTypingIntoNote1(program, QStringLiteral(" one"));
     program.click(2);
-    typeAtEnd(1, QStringLiteral(" one"));
     QTRY_VERIFY_WITH_TIMEOUT(entryExists(1), EntryDeadlineMs);
     typeAtEnd(2, QStringLiteral(" two"));
     QVERIFY(!entryExists(2));
@@ -276,11 +279,7 @@ void TestJournal::restoredTextIsUnsavedTyping()
 void TestJournal::declinedEntriesAreKeptAWeek()
 {
     ProgramUnderTest program;
-    for (int slot = 1; slot <= 5; ++slot)
-        program.write(memoFileName(slot), QByteArray("note ") + QByteArray::number(slot));
-    program.start();
-    program.click(1);
-    typeAtEnd(1, QStringLiteral(" typed"));
+    startTypingIntoNote1(program, QStringLiteral(" typed"));
     program.click(2);
     typeAtEnd(2, QStringLiteral(" saved elsewhere"));
     QTRY_VERIFY_WITH_TIMEOUT(entryExists(1) && entryExists(2), EntryDeadlineMs);
@@ -320,11 +319,7 @@ void TestJournal::declinedEntriesAreKeptAWeek()
 void TestJournal::sessionEndWhileAskingDecidesNothing()
 {
     ProgramUnderTest program;
-    for (int slot = 1; slot <= 5; ++slot)
-        program.write(memoFileName(slot), QByteArray("note ") + QByteArray::number(slot));
-    program.start();
-    program.click(1);
-    typeAtEnd(1, QStringLiteral(" typed"));
+    startTypingIntoNote1(program, QStringLiteral(" typed"));
     QTRY_VERIFY_WITH_TIMEOUT(entryExists(1), EntryDeadlineMs);
     program.crash();
 

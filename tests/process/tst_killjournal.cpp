@@ -26,7 +26,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <csignal>
 #include <cstring>
@@ -143,14 +142,9 @@ private slots:
 
 void TestKillJournal::typedTextComesBackAfterEachKill()
 {
-    bool given = false;
-    quint32 seed = qEnvironmentVariable("MEMOBAR_KILL_SEED").toUInt(&given);
-    if (!given)
-        seed = DefaultSeed;
-    const auto nameTheSeed = qScopeGuard([seed] {
-        if (QTest::currentTestFailed())
-            qWarning("the run had the seed %u; MEMOBAR_KILL_SEED=%u repeats it", seed, seed);
-    });
+    // Whichever check fails, the seed comes with it.
+    const SeedOfTheRun theSeed(DefaultSeed);
+    const quint32 seed = theSeed.value();
     QRandomGenerator random(seed);
     int early = 0, late = 0, restored = 0, discarded = 0;
 

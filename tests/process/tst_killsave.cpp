@@ -28,7 +28,6 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -113,15 +112,9 @@ private slots:
 
 void TestKillSave::everyNoteIsOneVersionWholeAfterEachKill()
 {
-    bool given = false;
-    quint32 seed = qEnvironmentVariable("MEMOBAR_KILL_SEED").toUInt(&given);
-    if (!given)
-        seed = DefaultSeed;
     // Whichever check fails, the seed comes with it.
-    const auto nameTheSeed = qScopeGuard([seed] {
-        if (QTest::currentTestFailed())
-            qWarning("the run had the seed %u; MEMOBAR_KILL_SEED=%u repeats it", seed, seed);
-    });
+    const SeedOfTheRun theSeed(DefaultSeed);
+    const quint32 seed = theSeed.value();
     QRandomGenerator random(seed);
 
     ScopedEnvironment environment;

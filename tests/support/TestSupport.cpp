@@ -211,6 +211,20 @@ QStringList ModalBoxAnswerer::texts() const
     return out;
 }
 
+SeedOfTheRun::SeedOfTheRun(quint32 fixed)
+{
+    bool given = false;
+    seed_ = qEnvironmentVariable("MEMOBAR_KILL_SEED").toUInt(&given);
+    if (!given)
+        seed_ = fixed;
+}
+
+SeedOfTheRun::~SeedOfTheRun()
+{
+    if (QTest::currentTestFailed())
+        qWarning("the run had the seed %u; MEMOBAR_KILL_SEED=%u repeats it", seed_, seed_);
+}
+
 std::function<void(QWidget *)> answerWith(int button)
 {
     return [button](QWidget *widget) {

@@ -125,6 +125,20 @@ private:
     int file_ = -1;
 };
 
+// The seed of a test that draws its cases from a generator:
+// MEMOBAR_KILL_SEED when it is set, else `fixed`. A test that fails while
+// it lives says in its log which seed it ran with, so that the run can be
+// repeated.
+class SeedOfTheRun {
+public:
+    explicit SeedOfTheRun(quint32 fixed);
+    ~SeedOfTheRun();
+    quint32 value() const { return seed_; }
+
+private:
+    quint32 seed_;
+};
+
 // An answer for ModalBoxAnswerer: presses `button` (a
 // QMessageBox::StandardButton) on a box that has it, and Enter on any other.
 std::function<void(QWidget *)> answerWith(int button);
