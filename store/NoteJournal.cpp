@@ -23,8 +23,18 @@ NoteJournal::NoteJournal(const TMemoSlot &slot, TMemo *memo, const NoteFileState
 
 void NoteJournal::TextChanged()
 {
+    if (path_.isEmpty()) {
+        // Said once, for the first note typed into.
+        static bool told = false;
+        if (!told)
+            ReportJournalProblem(Application->Title(),
+                                 QStringLiteral("書きかけのメモの控えを置くフォルダがありません ($XDG_STATE_HOME も "
+                                                "$HOME も絶対パスではありません)"));
+        told = true;
+        return;
+    }
     // Changes that come while a write is due are taken with it.
-    if (heldBack_ || path_.isEmpty() || timer_.isActive())
+    if (heldBack_ || timer_.isActive())
         return;
     Schedule(FirstDelayMs);
 }

@@ -247,11 +247,12 @@ bool DiscardEntry(const String &path, String *reason)
 
 void RemoveOldDiscardedEntries()
 {
+    // Looked at with every start: most find no folder, and cost one look.
     const QString journal = JournalFolder();
-    if (journal.isEmpty())
+    const QDir discarded(journal + QLatin1Char('/') + discardedName);
+    if (journal.isEmpty() || !discarded.exists())
         return;
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-DiscardedKeptSeconds);
-    const QDir discarded(journal + QLatin1Char('/') + discardedName);
     for (const QFileInfo &info : discarded.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (info.lastModified() < limit)
             QFile::remove(info.filePath());
