@@ -69,7 +69,7 @@ RawBytes EntryBytes(const JournalEntry &entry, const RawBytes &text);
 enum class EntryStatus { Missing, Ok, Damaged };
 // Reads the entry of `slot` of `folder`. Damaged: a file that cannot be
 // read, or is not an entry of that note.
-EntryStatus ReadEntry(const String &folder, int slot, JournalEntry &entry);
+[[nodiscard]] EntryStatus ReadEntry(const String &folder, int slot, JournalEntry &entry);
 
 // Moves an entry to discarded/, under a name that starts with the time of
 // the move, which also starts its week there.
