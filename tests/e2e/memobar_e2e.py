@@ -22,20 +22,10 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar, SystemWideMemobar  # noqa: E402
-from x11session import Failure, X11Session, wait_for  # noqa: E402
+from x11session import Failure, X11Session, check, check_equal, wait_for  # noqa: E402
 
 # The main window's designed position, the top-left corner of its frame.
 MAIN_DESIGNED_POSITION = (206, 91)
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
 
 
 @contextlib.contextmanager

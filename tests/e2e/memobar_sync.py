@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from memobar_driver import Memobar  # noqa: E402
 from syncpair import WATCH_DELAY_S, Engine, SyncPair  # noqa: E402
-from x11session import Failure, X11Session, wait_for  # noqa: E402
+from x11session import Failure, X11Session, check, check_equal, wait_for  # noqa: E402
 
 CASE_SECONDS = 90
 # How long after a file changed in one folder the same bytes must be in the
@@ -42,16 +42,6 @@ NOTE_NAME = re.compile(r"^Memo([1-5])\.txt$")
 # The copies that keep a version a save would have lost: memobar's own,
 # and the sync engine's when both folders changed before they met.
 CONFLICT_COPY = re.compile(r"^Memo([1-5])\.(conflict-\d{8}-\d{6}|sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})\.txt$")
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def check_equal(actual, expected, what):
-    if actual != expected:
-        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
 
 
 def describe(files):

@@ -28,6 +28,16 @@ class Failure(Exception):
     """A check that did not hold; the message says what was expected."""
 
 
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+
+
 def die_with_parent():
     # The servers must not outlive the test, also when CTest kills it on a
     # timeout: the kernel sends them SIGKILL when the driver process dies.
