@@ -17,12 +17,11 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from memobar_driver import APPLICATION_TITLE, MAIN_TITLE, Memobar, SystemWideMemobar  # noqa: E402
-from x11session import Failure, X11Session, check, check_equal, wait_for  # noqa: E402
+from x11session import Failure, X11Session, check, check_equal, run_cases, wait_for  # noqa: E402
 
 # The main window's designed position, the top-left corner of its frame.
 MAIN_DESIGNED_POSITION = (206, 91)
@@ -614,22 +613,7 @@ def main(argv):
     if missing:
         print(f"FAIL: missing X tools {', '.join(missing)}; `make test-deps` installs them")
         return 1
-    failed = 0
-    for name in argv[2:]:
-        began = time.monotonic()
-        try:
-            CASES[name](binary)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {name}: {failure}")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}: the test itself broke:\n{traceback.format_exc()}")
-        else:
-            print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
-        sys.stdout.flush()
-    return 1 if failed else 0
-
+    return run_cases(CASES, argv[2:], binary)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

@@ -20,14 +20,13 @@ import signal
 import sys
 import tempfile
 import time
-import traceback
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from memobar_driver import Memobar  # noqa: E402
 from syncpair import WATCH_DELAY_S, Engine, SyncPair  # noqa: E402
-from x11session import Failure, X11Session, check, check_equal, wait_for  # noqa: E402
+from x11session import Failure, X11Session, check, check_equal, run_cases, wait_for  # noqa: E402
 
 CASE_SECONDS = 90
 # How long after a file changed in one folder the same bytes must be in the
@@ -433,25 +432,7 @@ def main(argv):
     if missing:
         print(f"FAIL: missing tools {', '.join(missing)}; `make test-deps` installs them")
         return 1
-    failed = 0
-    for name in argv[2:]:
-        began = time.monotonic()
-        signal.alarm(CASE_SECONDS)
-        try:
-            note = every[name](binary)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {name}: {failure}")
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}: the test itself broke:\n{traceback.format_exc()}")
-        else:
-            print(f"PASS {name} ({time.monotonic() - began:.1f} s{'; ' + note if note else ''})")
-        finally:
-            signal.alarm(0)
-        sys.stdout.flush()
-    return 1 if failed else 0
-
+    return run_cases(every, argv[2:], binary, CASE_SECONDS)
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv))

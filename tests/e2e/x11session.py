@@ -17,8 +17,10 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+import traceback
 
 DEFAULT_TIMEOUT = 30.0
 POLL_INTERVAL = 0.05
@@ -26,6 +28,33 @@ POLL_INTERVAL = 0.05
 
 class Failure(Exception):
     """A check that did not hold; the message says what was expected."""
+
+
+def run_cases(cases, names, binary, case_seconds=None):
+    """Runs the named cases on `binary`, printing PASS or FAIL with the reason
+    for each, and returns the exit status: 1 when any failed. A case may
+    return a note for its PASS line. With `case_seconds`, SIGALRM stops a
+    case that runs longer (the caller's handler raises in it)."""
+    failed = 0
+    for name in names:
+        began = time.monotonic()
+        if case_seconds:
+            signal.alarm(case_seconds)
+        try:
+            note = cases[name](binary)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}: the test itself broke:\n{traceback.format_exc()}")
+        else:
+            print(f"PASS {name} ({time.monotonic() - began:.1f} s{'; ' + note if note else ''})")
+        finally:
+            if case_seconds:
+                signal.alarm(0)
+        sys.stdout.flush()
+    return 1 if failed else 0
 
 
 def check(condition, message):
