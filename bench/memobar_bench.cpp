@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <sys/inotify.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -508,17 +509,20 @@ double typeOneKey(MemoEdit *edit, PaintCounter &painted, long count)
     return millisecondsSince(start);
 }
 
-// Keys typed one after the other for `ms` into `memo`.
+// Keys typed one after the other into a memo, turn by turn.
 struct Typed {
     double ms = 0;
     double slowestMs = 0;
     long keys = 0;
+    std::vector<double> turnKeyMs; // the mean key of each turn
 };
 
 void typeFor(TMemo *memo, double ms, Typed &typed)
 {
     MemoEdit *edit = editOf(memo);
     PaintCounter painted(edit->viewport());
+    const double msBefore = typed.ms;
+    const long keysBefore = typed.keys;
     const Clock::time_point start = Clock::now();
     while (millisecondsSince(start) < ms) {
         const double key = typeOneKey(edit, painted, typed.keys);
@@ -526,6 +530,14 @@ void typeFor(TMemo *memo, double ms, Typed &typed)
         typed.slowestMs = std::max(typed.slowestMs, key);
         ++typed.keys;
     }
+    typed.turnKeyMs.push_back((typed.ms - msBefore) / double(typed.keys - keysBefore));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void waitWhileJournalPending(TMemoForm *form)
@@ -538,10 +550,16 @@ void waitWhileJournalPending(TMemoForm *form)
 // The latency of a key, from its press until the memo has drawn it, while
 // typing into a note of the size given, with the journal and without it (the
 // memo's OnChange let go). The two take turns of a few seconds each in the
-// same memo, several of the journal's writes long; between turns the journal
-// finishes, untimed, so that none of its work falls into the other turn. The
-// time is the journal's turns; the counters give the mean key of both, their
-// ratio and the slowest key of each.
+// same memo, each turn several of the journal's writes long, so that every
+// journal turn holds its writes' cost; between turns the journal finishes,
+// untimed, so that none of its work falls into the other turn. A turn of
+// each comes first, untimed (the first keys pay for the memo's first layout
+// and the journal's first write), and which of the two goes first
+// alternates, so that neither always types into a note the other has just
+// made longer. The figures are the medians of the turns' mean keys: now and
+// then this machine runs every key of a turn a tenth or more slower, for
+// reasons of its own, and one such turn must not decide the comparison.
+// The mean keys over all turns and the slowest key of each are given too.
 void BM_Typing(benchmark::State &state)
 {
     const RawBytes &bytes = noteBytes("lines", size_t(state.range(0)) * MiB);
@@ -551,19 +569,32 @@ void BM_Typing(benchmark::State &state)
     const TNotifyEvent journal = note.memo->OnChange;
     editOf(note.memo)->moveCursor(QTextCursor::End);
     Typed on, off;
-    for (auto _ : state) {
-        const double before = on.ms;
+    auto journalTurn = [&](Typed &typed) {
         note.memo->OnChange = journal;
-        typeFor(note.memo, turnMs, on);
+        typeFor(note.memo, turnMs, typed);
         waitWhileJournalPending(Form2);
         note.memo->OnChange = nullptr;
-        typeFor(note.memo, turnMs, off);
+    };
+    Typed warmUp;
+    journalTurn(warmUp);
+    typeFor(note.memo, turnMs, warmUp);
+    bool journalFirst = true;
+    for (auto _ : state) {
+        const double before = on.ms;
+        if (!journalFirst)
+            typeFor(note.memo, turnMs, off);
+        journalTurn(on);
+        if (journalFirst)
+            typeFor(note.memo, turnMs, off);
+        journalFirst = !journalFirst;
         state.SetIterationTime((on.ms - before) / 1000);
     }
     note.memo->OnChange = journal;
-    state.counters["on_key_ms"] = on.ms / double(on.keys);
-    state.counters["off_key_ms"] = off.ms / double(off.keys);
-    state.counters["ratio"] = (on.ms / double(on.keys)) / (off.ms / double(off.keys));
+    state.counters["on_key_ms"] = median(on.turnKeyMs);
+    state.counters["off_key_ms"] = median(off.turnKeyMs);
+    state.counters["ratio"] = median(on.turnKeyMs) / median(off.turnKeyMs);
+    state.counters["on_mean_key_ms"] = on.ms / double(on.keys);
+    state.counters["off_mean_key_ms"] = off.ms / double(off.keys);
     state.counters["on_slowest_ms"] = on.slowestMs;
     state.counters["off_slowest_ms"] = off.slowestMs;
 }
@@ -704,7 +735,7 @@ BENCHMARK_CAPTURE(BM_OpenMemoWindow, para, Shape::Paragraph)
     ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Typing)->Arg(1)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Typing)->Arg(1)->Arg(32)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalDelay)->Arg(1)->Arg(8)->Arg(32)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveConvert)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveFile, tmpfs, false)->ArgsProduct({noteSizes})->Unit(benchmark::kMillisecond);

@@ -60,18 +60,17 @@ def main():
     def slowest(names):
         return min((rate(n), n) for n in names)
 
+    def startup_figure(case):
+        return (f"{case['startup_ratio']:.3f}x ({case['memobar']['startup_ms']:.1f} ms vs "
+                f"{case['barebar']['startup_ms']:.1f} ms)")
+
     small, large = startup["cases"]["4 KiB"], startup["cases"]["1 MiB"]
-    row("1. start-up, 5 notes of 4 KiB: <= 1.10x the bare bar",
-        f"{small['startup_ratio']:.3f}x ({small['memobar']['startup_ms']:.1f} ms vs "
-        f"{small['barebar']['startup_ms']:.1f} ms)", small["startup_ratio"] <= 1.10)
-    row("1. start-up, 5 notes of 1 MiB: <= 1.15x the bare bar",
-        f"{large['startup_ratio']:.3f}x ({large['memobar']['startup_ms']:.1f} ms vs "
-        f"{large['barebar']['startup_ms']:.1f} ms)", large["startup_ratio"] <= 1.15)
+    row("1. start-up, 5 notes of 4 KiB: <= 1.10x the bare bar", startup_figure(small), small["startup_ratio"] <= 1.10)
+    row("1. start-up, 5 notes of 1 MiB: <= 1.15x the bare bar", startup_figure(large), large["startup_ratio"] <= 1.15)
     first = startup["cases"].get("4 KiB, first start")
     if first:
         rows.append(("1. beside it: the first start, 5 notes of 4 KiB, no text measures remembered yet",
-                     f"{first['startup_ratio']:.3f}x ({first['memobar']['startup_ms']:.1f} ms vs "
-                     f"{first['barebar']['startup_ms']:.1f} ms)", "-"))
+                     startup_figure(first), "-"))
     row("2. idle RSS, 5 notes of 4 KiB: <= the bare bar + 4 MiB",
         f"+{small['rss_extra_mib']:.1f} MiB ({small['memobar']['rss_mib']:.1f} vs "
         f"{small['barebar']['rss_mib']:.1f} MiB)", small["rss_extra_mib"] <= 4.0)
@@ -137,7 +136,9 @@ def main():
     worst = max(t["ratio"] for t in typing.values())
     row("8. typing latency with the journal on, 1 and 32 MiB: within 1.05x of it off",
         "; ".join(f"{t['ratio']:.3f}x at {n} MiB ({t['on_key_ms'] * 1e3:.0f} us vs {t['off_key_ms'] * 1e3:.0f} us "
-                  f"a key, slowest {t['on_slowest_ms']:.1f} ms vs {t['off_slowest_ms']:.1f} ms)"
+                  f"a key, medians of the turns; over all keys "
+                  f"{t['on_mean_key_ms'] / t['off_mean_key_ms']:.3f}x; "
+                  f"slowest {t['on_slowest_ms']:.1f} ms vs {t['off_slowest_ms']:.1f} ms)"
                   for n, t in typing.items()), worst <= 1.05)
     delays = {n: ms(f"BM_JournalDelay/{n}") for n in (1, 8)}
     row("8. last keystroke to the journal entry on disk, notes up to 8 MiB: <= 1 s",

@@ -7,7 +7,7 @@ the bare bar alternately, RUNS times each, for every case of notes: five
 window is viewable (by launchwait, which follows the X events), and its
 resident memory (VmRSS) is read once the program has settled. Prints the
 medians and their ratios to the bare bar of the same run; with --json, also
-writes them to a file.
+writes them, and every run's time, to a file.
 
     bench/startup.py BUILD_DIR [--runs N] [--json FILE]
 """
@@ -123,7 +123,7 @@ def measure(launchwait, program, cwd, env, settle_ms):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", help="the build directory holding memobar, barebar and launchwait")
-    parser.add_argument("--runs", type=int, default=21, help="measured runs of each program per case")
+    parser.add_argument("--runs", type=int, default=31, help="measured runs of each program per case")
     parser.add_argument("--warmup", type=int, default=3, help="runs of each first, not counted")
     parser.add_argument("--settle-ms", type=int, default=300, help="CPU-idle time before memory is read")
     parser.add_argument("--content", choices=["mixed", "ascii"], default="mixed",
@@ -192,6 +192,7 @@ def main():
             case = {"note_bytes": size, "notes": 5}
             for name, values in samples.items():
                 times = [t for t, _ in values]
+                case[name + "_runs_ms"] = times
                 case[name] = {
                     "startup_ms": statistics.median(times),
                     "startup_ms_min": min(times),

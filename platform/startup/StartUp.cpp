@@ -6,6 +6,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 struct ReadAheadFile {
     FileStamp stamp;
     uint64_t checksum = 0;
@@ -49,6 +51,27 @@ std::shared_ptr<ReadAheadFile> readAhead(const String &name, const TCodePage &sy
     return file;
 }
 
+// A file this large is read on a helper thread of its own; a smaller one
+// takes less time to read than a thread takes to start.
+constexpr long long OwnThreadBytes = 256 * 1024;
+
+// Starts reading `name` ahead, on a thread of its own when it is large, or
+// leaves it to whoever asks the result: a small file, or when no thread can
+// be had.
+std::future<std::shared_ptr<ReadAheadFile>> startReadingAhead(const String &name, const TCodePage &system,
+                                                              int settleMs)
+{
+    auto read = [name, system, settleMs] { return readAhead(name, system, settleMs); };
+    FileStamp stamp;
+    if (StampOfFile(name, stamp) && stamp.size >= OwnThreadBytes) {
+        try {
+            return std::async(std::launch::async, read);
+        } catch (const std::system_error &) {
+        }
+    }
+    return std::async(std::launch::deferred, read);
+}
+
 } // namespace
 
 StartUpThread::StartUpThread(std::vector<String> fileNames, int settleMs)
@@ -61,14 +84,22 @@ StartUpThread::StartUpThread(std::vector<String> fileNames, int settleMs)
         fileNames.clear();
     std::packaged_task<StartUpResults()> work([names = std::move(fileNames), system, settleMs] {
         StartUpResults results;
+        // Each large note is read on a thread of its own, so that five large
+        // notes take about as long as one: read one after the other, five
+        // 1 MiB notes outlast the toolkit's start and keep the first window
+        // waiting. Small ones are read here, after the measures. All of them
+        // are done before this thread is.
+        std::vector<std::future<std::shared_ptr<ReadAheadFile>>> reads;
+        for (const String &name : names)
+            reads.push_back(startReadingAhead(name, system, settleMs));
         // The font configuration is the library's own, shared by every
         // thread: loaded here, the toolkit finds it loaded.
         results.measures = ReadTextMeasuresRecord();
         if (!results.measures.holds)
             FcInit();
-        for (const String &name : names) {
-            if (std::shared_ptr<ReadAheadFile> file = readAhead(name, system, settleMs))
-                results.files.emplace(name, std::move(file));
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (std::shared_ptr<ReadAheadFile> file = reads[i].get())
+                results.files.emplace(names[i], std::move(file));
         }
         return results;
     });

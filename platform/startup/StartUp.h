@@ -5,7 +5,8 @@
 // Two things would otherwise keep the first window waiting:
 // - the font configuration (some eight milliseconds), needed only when the
 //   text measures remembered from the last start no longer hold;
-// - reading and checking the notes (a few milliseconds per megabyte).
+// - reading and checking the notes (a few milliseconds per megabyte), each
+//   large note on a helper thread of its own that the thread waits for.
 // The thread owns everything it makes until Join hands it over; nothing is
 // shared with the main thread meanwhile.
 #include "MemoText.h"

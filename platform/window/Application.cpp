@@ -5,6 +5,7 @@
 #include "DisplayLoss.h"
 #include "Exceptions.h"
 #include "Graphics.h"
+#include "LargeBlocks.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "SingleCopy.h"
@@ -52,6 +53,7 @@ TApplication::~TApplication()
 
 bool TApplication::Initialize(int &argc, char **argv)
 {
+    ReuseLargeBlocks();
     if (!QApplication::instance()) {
         const PlatformChoice choice = ChoosePlatform(CurrentPlatformEnvironment());
         if (!choice.noDisplayMessage.isEmpty()) {

@@ -94,10 +94,15 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
     // UTF-8 with lone CRs and LFs, characters of one to four bytes, and a
     // CR LF across the place where the start asked for below is cut.
     const QByteArray utf8 = "ab\r\n\xe6\x97\xa5\xc3\xa9\xf0\x9f\x98\x80\r\rx\ny" + QByteArray(300, 'z') + "\n";
+    // Notes this large are each read on a helper thread of their own.
+    QByteArray large;
+    for (int line = 0; large.size() < 300 * 1024; ++line)
+        large += "\xe8\xa1\x8c " + QByteArray::number(line) + "\n";
     program.write(memoFileName(1), shiftJis);
     program.write(memoFileName(3), utf8);
+    program.write(memoFileName(5), large);
     waitUntilSettled();
-    program.write(memoFileName(2), "just written\n");
+    program.write(memoFileName(2), "just written\n" + large);
 
     readAhead();
     const std::optional<MemoReading> first = TakeReadAhead(memoFileName(1));
@@ -122,6 +127,12 @@ void TestReadAhead::givesEachSettledNoteOnceAsDecoded()
                  qPrintable(QString::number(count)));
     }
     QCOMPARE(note.Text(), whole);
+
+    const std::optional<MemoReading> fifth = TakeReadAhead(memoFileName(5));
+    QVERIFY(fifth.has_value() && fifth->bytes);
+    NoteText largeNote;
+    QVERIFY(largeNote.SetReading(*fifth));
+    QCOMPARE(largeNote.Text(), DecodeMemoBytes(RawBytes(large.constData(), size_t(large.size()))).text);
 }
 
 void TestReadAhead::preloadSeesEveryChangeMadeAfterTheReadAhead()
