@@ -45,6 +45,23 @@ bool followsLeadByte(const unsigned char *s, size_t at, const std::array<bool, 2
 
 } // namespace
 
+size_t LineBreakGrowth(const RawBytes &bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t growth = 0;
+    size_t i = 0;
+    while ((i = nextCrOrLf(s, n, i)) < n) {
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') {
+            i += 2;
+        } else {
+            ++growth;
+            ++i;
+        }
+    }
+    return growth;
+}
+
 RawBytes AdjustLineBreaks(const RawBytes &bytes, const TCodePage &codePage)
 {
     std::array<bool, 256> lead{};

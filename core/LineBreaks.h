@@ -8,3 +8,8 @@
 // byte after it, whatever that byte is, so the second byte of a double-byte
 // character is never taken for a line break. One pass over the bytes.
 RawBytes AdjustLineBreaks(const RawBytes &bytes, const TCodePage &codePage);
+
+// How many bytes AdjustLineBreaks adds to `bytes` under a code page without
+// lead bytes, such as UTF-8: one for every lone CR and every lone LF. Known
+// without making the adjusted bytes.
+size_t LineBreakGrowth(const RawBytes &bytes);

@@ -141,18 +141,14 @@ MemoContent DecodeMemoBytes(const RawBytes &bytes, const TCodePage &system)
 MemoReading ReadMemoBytes(RawBytes bytes, const TCodePage &system)
 {
     if (system.kind() == TCodePage::Kind::Utf8) {
-        // Only checked and measured: the length of a text is the sum of its
-        // pieces' lengths.
-        qsizetype length = 0;
-        const bool valid = forEachAdjustedPiece(bytes, system, [&length](const RawBytes &adjusted) {
-            qsizetype units = 0;
-            if (!MeasureUtf8(adjusted, units))
-                return false;
-            length += units;
-            return true;
-        });
-        if (valid)
+        // Only checked and measured, the bytes as they are: a CR or LF the
+        // line breaks add is one more character and never makes or mends an
+        // invalid sequence.
+        qsizetype units = 0;
+        if (MeasureUtf8(bytes, units)) {
+            const qsizetype length = units + qsizetype(LineBreakGrowth(bytes));
             return {{String(), system}, std::make_shared<const RawBytes>(std::move(bytes)), length};
+        }
     }
     return {DecodeMemoBytes(bytes, system), nullptr, 0};
 }

@@ -103,6 +103,8 @@ void TestLineBreaks::adjustsLineBreaks()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, expected);
     QCOMPARE(adjusted(bytes, codePageNamed(codePage)), expected);
+    if (codePage == QLatin1String("UTF-8"))
+        QCOMPARE(qsizetype(LineBreakGrowth(bytes.toStdString())), expected.size() - bytes.size());
 }
 
 void TestLineBreaks::matchesTheRuleOnAnyBytes_data()
@@ -130,6 +132,9 @@ void TestLineBreaks::matchesTheRuleOnAnyBytes()
                 bytes += alphabet.at(int(random.bounded(alphabet.size())));
         }
         QVERIFY2(adjusted(bytes, page) == adjustedSlowly(bytes, page), bytes.toHex(' ').constData());
+        if (page.kind() == TCodePage::Kind::Utf8)
+            QVERIFY2(qsizetype(LineBreakGrowth(bytes.toStdString())) == adjustedSlowly(bytes, page).size() - bytes.size(),
+                     bytes.toHex(' ').constData());
     }
 }
 
