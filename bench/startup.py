@@ -123,7 +123,7 @@ def measure(launchwait, program, cwd, env, settle_ms):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", help="the build directory holding memobar, barebar and launchwait")
-    parser.add_argument("--runs", type=int, default=31, help="measured runs of each program per case")
+    parser.add_argument("--runs", type=int, default=61, help="measured runs of each program per case")
     parser.add_argument("--warmup", type=int, default=3, help="runs of each first, not counted")
     parser.add_argument("--settle-ms", type=int, default=300, help="CPU-idle time before memory is read")
     parser.add_argument("--content", choices=["mixed", "ascii"], default="mixed",
