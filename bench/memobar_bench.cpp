@@ -43,8 +43,8 @@
 #include <map>
 #include <memory>
 #include <sys/inotify.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
